@@ -1,0 +1,90 @@
+// The decimal text arithmetic: number texts of any length, added, subtracted, multiplied and
+// divided exactly, with results in the program's normal form.
+//
+// A number text is an optional leading "-", digits, and at most one separator ("," or ".").
+// Nothing else is validated: any other character counts as a digit of value 0. The only inputs
+// that are refused are a second separator in one operand, a zero divisor, and a result that
+// would be longer than a text can be; a refusal is returned as an Outcome with the empty text,
+// and the caller shows its message (see MessageFor).
+//
+// Every procedure takes its texts as views, returns a new text and keeps no state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Module1 {
+
+using NumberText = std::u16string;
+using NumberView = std::u16string_view;
+
+// The longest text a box can hold and a result may have.
+inline constexpr std::int64_t kMaxTextLength = 2147483647;
+
+enum class Outcome {
+  kAccepted,
+  kTwoSeparators,  // an operand holds more than one "," or "."
+  kZeroDivisor,    // the divisor's value is zero
+  kTooLong,        // the result would be longer than kMaxTextLength characters
+  kOutOfMemory,    // the calculation ran out of memory
+};
+
+// What an operation gives back: its text (empty when refused) and whether it was accepted.
+struct Result {
+  NumberText text;
+  Outcome outcome = Outcome::kAccepted;
+
+  bool accepted() const { return outcome == Outcome::kAccepted; }
+};
+
+// The message box a refusal is reported with.
+enum class MessageIcon { kExclamation, kInformation };
+struct Message {
+  std::u16string_view text;
+  std::u16string_view title;
+  MessageIcon icon;
+};
+
+inline constexpr std::u16string_view kTwoSeparatorsText = u"You can not enter more than one comma!";
+inline constexpr std::u16string_view kZeroDivisorText = u"You can not divide by zero!";
+inline constexpr std::u16string_view kTooLongText = u"The result would be too long.";
+inline constexpr std::u16string_view kOutOfMemoryText =
+    u"There is not enough memory for this calculation.";
+inline constexpr std::u16string_view kErrorTitle = u"Error";
+
+// The message for a refused outcome; must not be called with kAccepted.
+Message MessageFor(Outcome outcome);
+
+// "0".."9" give 0..9; every other character, separators included, gives 0.
+int DigitValue(char16_t c);
+
+// The normal form: "-" kept when the text began with it, no superfluous leading zeros, no
+// trailing fraction zeros, the separator kept as written (also with no fraction digit left),
+// "0" for an empty integer part. Never adds a separator.
+NumberText Normalize(NumberView text);
+
+// Both texts with exactly one separator and equally many fraction digits.
+// position is the 1-based place of the separator in AlignedSecond, or 0 when a text holds
+// two separators (then both texts are empty and outcome is kTwoSeparators).
+struct Alignment {
+  NumberText AlignedFirst;
+  NumberText AlignedSecond;
+  std::int32_t position = 0;
+  Outcome outcome = Outcome::kAccepted;
+};
+Alignment AlignDecimals(NumberView first, NumberView second);
+
+// Compares the integer parts (everything before the first separator): 1 when the first is
+// larger, 2 when the second is larger, 3 when equal. Longer means larger (leading zeros count);
+// equal lengths compare digit values from the left.
+std::int32_t CompareNumbers(NumberView first, NumberView second);
+
+Result AddNumbers(NumberView first, NumberView second);
+Result SubtractNumbers(NumberView first, NumberView second);
+Result MultiplyNumbers(NumberView first, NumberView second);
+// The quotient rounded half up to `precision` digits after the separator (a negative precision
+// gives the whole part unrounded); a quotient that comes out exactly keeps its own digits.
+Result DivideNumbers(NumberView dividend, NumberView divisor, std::int32_t precision);
+
+}  // namespace Module1
