@@ -1,0 +1,49 @@
+// Non-negative integers of any size in base 10^9 limbs: the kernels behind the decimal text
+// arithmetic. Texts are converted to limbs once, every kernel runs on limbs, and the result is
+// converted back once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace magnitude {
+
+using Limb = std::uint32_t;
+inline constexpr Limb kBase = 1'000'000'000;
+inline constexpr int kLimbDigits = 9;
+
+// Little-endian limbs, each below kBase, with no zero limb at the top; empty is zero.
+using Natural = std::vector<Limb>;
+
+// The integer written by `digits` followed by `zeros` more zeros. Every character that is not
+// '0'..'9' counts as the digit 0. One linear pass.
+Natural FromDigits(std::u16string_view digits, std::size_t zeros = 0);
+
+// The decimal digits of n without leading zeros; "0" for zero. One linear pass.
+std::u16string ToDigits(const Natural& n);
+
+// How many digits ToDigits(n) has (1 for zero).
+std::size_t DigitCount(const Natural& n);
+
+bool IsZero(const Natural& n);
+
+// -1, 0 or 1 as a is below, equal to or above b.
+int Compare(const Natural& a, const Natural& b);
+
+// n + 1, in place.
+void Increment(Natural& n);
+
+// a × b, by the algorithm that suits the sizes.
+Natural Multiply(const Natural& a, const Natural& b);
+
+// Floor quotient and remainder of a / b; b must not be zero.
+struct QuotientRemainder {
+  Natural quotient;
+  Natural remainder;
+};
+QuotientRemainder DivMod(const Natural& a, const Natural& b);
+
+}  // namespace magnitude
