@@ -1,0 +1,64 @@
+// The limb kernels behind magnitude.h, on spans (pointer, length) of little-endian base-10^9
+// limbs. Unless a comment says otherwise an input span may hold zero limbs at its top, an output
+// span must not overlap an input, and the caller provides every output and scratch buffer, sized
+// by the *Size helpers beside each kernel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "arith/magnitude/magnitude.h"
+
+namespace magnitude::kernels {
+
+// Length of a[0..n) without its zero limbs at the top.
+inline std::size_t Normalized(const Limb* a, std::size_t n) {
+  while (n > 0 && a[n - 1] == 0) --n;
+  return n;
+}
+
+// -1, 0 or 1 as a[0..n) is below, equal to or above b[0..n).
+int CompareSame(const Limb* a, const Limb* b, std::size_t n);
+
+// r[0..an) = a + b for an >= bn; returns the carry out (0 or 1). r may be a.
+Limb Add(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+// a[0..an) += b[0..bn) for an >= bn; returns the carry out.
+inline Limb AddInPlace(Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  return Add(a, a, an, b, bn);
+}
+// r[0..an) = a - b for an >= bn; returns the borrow out (0 or 1, 1 when b > a). r may be a.
+Limb Sub(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+inline Limb SubInPlace(Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  return Sub(a, a, an, b, bn);
+}
+// r[0..n) = a * m + carry_in for m < kBase; returns the limb carried out. r may be a.
+Limb MulLimb(Limb* r, const Limb* a, std::size_t n, Limb m, Limb carry_in = 0);
+
+// ---- Multiplication: r[0..an+bn) = a * b, r not overlapping a or b. ----
+
+// Schoolbook, rows of products accumulated in 64-bit columns. Any an, bn >= 1.
+// Scratch: MulSchoolbookScratch(an, bn) limbs of 64 bits, counted as std::uint64_t.
+std::size_t MulSchoolbookScratch(std::size_t an, std::size_t bn);
+void MulSchoolbook(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
+                   std::uint64_t* scratch);
+
+// r = a * b by whatever algorithm suits the sizes; an, bn >= 1. a == b (same pointer, same
+// length) squares. Allocates its own scratch.
+void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+
+// ---- Division ----
+
+// q[0..n) = a / d and returns a mod d, for 0 < d < kBase. q may be a.
+Limb DivShort(Limb* q, const Limb* a, std::size_t n, Limb d);
+
+// Knuth's algorithm D (TAOCP vol. 2, 4.3.1): q[0..an-bn+1) = a / b and r[0..bn) = a mod b, for
+// bn >= 2, b[bn-1] != 0 and an >= bn. q and r must not overlap each other or a, b.
+// Scratch: DivKnuthScratch(an, bn) limbs.
+std::size_t DivKnuthScratch(std::size_t an, std::size_t bn);
+void DivKnuth(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
+              Limb* scratch);
+
+// Stops the program with a message: a kernel found its own result wrong. Never returns.
+[[noreturn]] void InternalError(const char* what);
+
+}  // namespace magnitude::kernels

@@ -1,0 +1,87 @@
+// The small operations of magnitude.h and the add, subtract and limb-multiply kernels.
+#include <cstdio>
+#include <cstdlib>
+
+#include "arith/magnitude/kernels.h"
+#include "arith/magnitude/magnitude.h"
+
+namespace magnitude {
+
+bool IsZero(const Natural& n) { return n.empty(); }
+
+int Compare(const Natural& a, const Natural& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return kernels::CompareSame(a.data(), b.data(), a.size());
+}
+
+void Increment(Natural& n) {
+  for (Limb& limb : n) {
+    if (++limb < kBase) return;
+    limb = 0;
+  }
+  n.push_back(1);
+}
+
+namespace kernels {
+
+int CompareSame(const Limb* a, const Limb* b, std::size_t n) {
+  while (n-- > 0) {
+    if (a[n] != b[n]) return a[n] < b[n] ? -1 : 1;
+  }
+  return 0;
+}
+
+Limb Add(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  Limb carry = 0;
+  std::size_t i = 0;
+  for (; i < bn; ++i) {
+    const Limb s = a[i] + b[i] + carry;  // below 2 * kBase, fits 32 bits
+    carry = s >= kBase ? 1 : 0;
+    r[i] = s - (carry != 0 ? kBase : 0);
+  }
+  for (; i < an && carry != 0; ++i) {
+    const Limb s = a[i] + 1;
+    carry = s == kBase ? 1 : 0;
+    r[i] = carry != 0 ? 0 : s;
+  }
+  if (r != a) {
+    for (; i < an; ++i) r[i] = a[i];
+  }
+  return carry;
+}
+
+Limb Sub(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  Limb borrow = 0;
+  std::size_t i = 0;
+  for (; i < bn; ++i) {
+    const Limb t = b[i] + borrow;
+    borrow = a[i] < t ? 1 : 0;
+    r[i] = a[i] + (borrow != 0 ? kBase : 0) - t;
+  }
+  for (; i < an && borrow != 0; ++i) {
+    borrow = a[i] == 0 ? 1 : 0;
+    r[i] = borrow != 0 ? kBase - 1 : a[i] - 1;
+  }
+  if (r != a) {
+    for (; i < an; ++i) r[i] = a[i];
+  }
+  return borrow;
+}
+
+Limb MulLimb(Limb* r, const Limb* a, std::size_t n, Limb m, Limb carry_in) {
+  std::uint64_t carry = carry_in;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t t = std::uint64_t{a[i]} * m + carry;
+    carry = t / kBase;
+    r[i] = static_cast<Limb>(t - carry * kBase);
+  }
+  return static_cast<Limb>(carry);
+}
+
+void InternalError(const char* what) {
+  std::fprintf(stderr, "longhand: internal arithmetic error: %s\n", what);
+  std::abort();
+}
+
+}  // namespace kernels
+}  // namespace magnitude

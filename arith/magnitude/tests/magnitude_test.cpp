@@ -1,0 +1,197 @@
+// The public operations of magnitude.h against GMP and against known answers.
+#include "arith/magnitude/magnitude.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "arith/magnitude/tests/oracle.h"
+
+namespace magnitude {
+namespace {
+
+using testing::Mpz;
+using testing::Narrow;
+using testing::Operands;
+using testing::OracleDigits;
+using testing::TestSeed;
+using testing::Wide;
+
+struct DigitsCase {
+  const char* name;
+  std::u16string_view text;
+  std::size_t zeros;
+  Natural limbs;
+};
+
+class FromDigitsTest : public ::testing::TestWithParam<DigitsCase> {};
+
+TEST_P(FromDigitsTest, GivesLimbs) {
+  const DigitsCase& c = GetParam();
+  EXPECT_EQ(FromDigits(c.text, c.zeros), c.limbs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FromDigitsTest,
+    ::testing::Values(DigitsCase{"Empty", u"", 0, {}}, DigitsCase{"EmptyWithZeros", u"", 20, {}},
+                      DigitsCase{"AllZeros", u"0000000000000", 0, {}},
+                      DigitsCase{"LeadingZeros", u"0000000000007", 0, {7}},
+                      DigitsCase{"OneLimbFull", u"999999999", 0, {999999999}},
+                      DigitsCase{"TwoLimbs", u"1000000000", 0, {0, 1}},
+                      DigitsCase{"NonDigitsAreZero", u"1,5-a 9", 0, {1050009}},
+                      DigitsCase{"NonAsciiIsZero", u"1\u00E9\u20AC3", 0, {1003}},
+                      DigitsCase{"ZerosWholeLimbs", u"12", 18, {0, 0, 12}},
+                      DigitsCase{"ZerosSplitLimb", u"12345", 7, {450000000, 123}},
+                      DigitsCase{"ZeroTimesTen", u"0", 5, {}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(DigitsTest, ToDigitsAndDigitCount) {
+  const std::vector<std::pair<Natural, std::u16string>> cases = {
+      {{}, u"0"},
+      {{5}, u"5"},
+      {{0, 1}, u"1000000000"},
+      {{999999999, 999999999}, u"999999999999999999"},
+      {{7, 0, 12}, u"12000000000000000007"},
+  };
+  for (const auto& [n, text] : cases) {
+    EXPECT_EQ(ToDigits(n), text);
+    EXPECT_EQ(DigitCount(n), text.size());
+  }
+}
+
+// Random texts of every length up to a few limbs, and a long one: the limbs match GMP's reading
+// and the round trip gives the text back.
+TEST(DigitsTest, RoundTripMatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+  lengths.push_back(5000);
+  for (const std::size_t len : lengths) {
+    const std::string s = gen.Digits(len);
+    const Natural n = FromDigits(Wide(s));
+    EXPECT_EQ(OracleDigits(n), s) << len;
+    EXPECT_EQ(Narrow(ToDigits(n)), s) << len;
+    const std::size_t zeros = gen.Between(0, 30);
+    EXPECT_EQ(Narrow(ToDigits(FromDigits(Wide(s), zeros))), s + std::string(zeros, '0'));
+  }
+}
+
+TEST(DigitsTest, TenMillionDigitsRoundTrip) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::u16string s = Wide(gen.Digits(10'000'001));
+  const Natural n = FromDigits(s);
+  EXPECT_EQ(n.size(), 1'111'112u);
+  EXPECT_EQ(ToDigits(n), s);
+}
+
+TEST(NaturalTest, CompareAndIncrement) {
+  EXPECT_EQ(Compare({}, {}), 0);
+  EXPECT_EQ(Compare({}, {1}), -1);
+  EXPECT_EQ(Compare({0, 1}, {999999999}), 1);
+  EXPECT_EQ(Compare({5, 2}, {6, 2}), -1);
+  EXPECT_EQ(Compare({6, 2}, {6, 2}), 0);
+  EXPECT_TRUE(IsZero({}));
+  EXPECT_FALSE(IsZero({1}));
+
+  const std::vector<std::pair<Natural, Natural>> steps = {
+      {{}, {1}},
+      {{41}, {42}},
+      {{999999999}, {0, 1}},
+      {{999999999, 999999999}, {0, 0, 1}},
+      {{999999999, 5}, {0, 6}},
+  };
+  for (auto [n, next] : steps) {
+    Increment(n);
+    EXPECT_EQ(n, next);
+  }
+}
+
+std::string GmpProduct(const std::string& a, const std::string& b) {
+  Mpz x(a), y(b), r;
+  mpz_mul(r.get(), x.get(), y.get());
+  return r.str();
+}
+
+// Products of random and all-9 operands of many shapes, zero and one-limb operands included.
+TEST(MultiplyTest, MatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::vector<std::pair<std::size_t, std::size_t>> shapes = {
+      {1, 1}, {1, 9}, {9, 9}, {10, 1}, {17, 30}, {100, 3}, {3000, 2999}, {4000, 20}, {1, 4000}};
+  for (const auto& [ad, bd] : shapes) {
+    for (const bool nines : {false, true}) {
+      const std::string a = nines ? std::string(ad, '9') : gen.Digits(ad);
+      const std::string b = nines ? std::string(bd, '9') : gen.Digits(bd);
+      const Natural an = FromDigits(Wide(a));
+      const Natural bn = FromDigits(Wide(b));
+      EXPECT_EQ(OracleDigits(Multiply(an, bn)), GmpProduct(a, b)) << ad << " x " << bd;
+      EXPECT_EQ(OracleDigits(Multiply(an, an)), GmpProduct(a, a)) << ad << " squared";
+    }
+  }
+  EXPECT_EQ(Multiply({}, {5}), Natural{});
+  EXPECT_EQ(Multiply({5, 6}, {}), Natural{});
+}
+
+void ExpectDivModMatchesGmp(const Natural& a, const Natural& b) {
+  Mpz x(OracleDigits(a)), y(OracleDigits(b)), q, r;
+  mpz_fdiv_qr(q.get(), r.get(), x.get(), y.get());
+  const QuotientRemainder got = DivMod(a, b);
+  EXPECT_EQ(OracleDigits(got.quotient), q.str()) << a.size() << " / " << b.size();
+  EXPECT_EQ(OracleDigits(got.remainder), r.str()) << a.size() << " / " << b.size();
+  EXPECT_TRUE(got.quotient.empty() || got.quotient.back() != 0);
+  EXPECT_TRUE(got.remainder.empty() || got.remainder.back() != 0);
+}
+
+// Random and all-9 operands of many shapes: one-limb divisors, divisors longer than the
+// dividend, equal lengths, and remainders of zero.
+TEST(DivModTest, MatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::vector<std::pair<std::size_t, std::size_t>> shapes = {
+      {1, 1}, {2, 1}, {40, 1}, {2, 2}, {3, 2}, {5, 3}, {3, 5}, {50, 49}, {120, 7}, {400, 200}};
+  for (const auto& [an, bn] : shapes) {
+    for (const bool nines : {false, true}) {
+      const Natural a = gen.Limbs(an, nines);
+      const Natural b = gen.Limbs(bn, nines);
+      ExpectDivModMatchesGmp(a, b);
+      ExpectDivModMatchesGmp(Multiply(a, b), b);  // remainder 0
+      ExpectDivModMatchesGmp(Multiply(a, b), a);
+    }
+  }
+  ExpectDivModMatchesGmp({}, {7});
+  ExpectDivModMatchesGmp({5}, {999999999});
+}
+
+// Operands for which algorithm D's two-limb estimate passes its test yet is one too large, so
+// the add-back step runs: v = (h * kBase^2) + (kBase - 1) and u = q * v - 1, whose quotient
+// q - 1 sits one below the estimate from the top limbs. Plus divisor top limbs that need the
+// largest and the smallest scale.
+TEST(DivModTest, QuotientLimbCorrections) {
+  const Natural v = {kBase - 1, 0, kBase / 2};
+  for (const Limb q : {Limb{2}, Limb{12345}, Limb{kBase / 2 - 1}}) {
+    Natural u = Multiply(v, {q});
+    for (std::size_t i = 0; u[i]-- == 0; ++i) u[i] = kBase - 1;  // u - 1
+    ExpectDivModMatchesGmp(u, v);
+    ExpectDivModMatchesGmp(Multiply(u, {0, 0, 1}), v);
+  }
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const Limb top : {Limb{1}, Limb{2}, kBase / 2 - 1, kBase / 2, kBase - 1}) {
+    for (int rep = 0; rep < 20; ++rep) {
+      Natural b = gen.Limbs(gen.Between(2, 6));
+      b.back() = top;
+      ExpectDivModMatchesGmp(gen.Limbs(gen.Between(b.size(), 14)), b);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace magnitude
