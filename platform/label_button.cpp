@@ -1,0 +1,85 @@
+#include "platform/label_button.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace platform {
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_NoMousePropagation);
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Label::SetCaption(const QString& caption) {
+  setText(caption);
+  FitCaption();
+}
+
+Rgb Label::ForeColor() const {
+  if (color_set_) return color_;
+  const QColor c = palette().color(QPalette::Active, QPalette::WindowText);
+  return Rgb{c.red(), c.green(), c.blue()};
+}
+
+void Label::SetForeColor(Rgb color) {
+  color_ = color;
+  color_set_ = true;
+  QPalette p = palette();
+  const QColor c(color.red, color.green, color.blue);
+  // The disabled group keeps the style's colour, so a disabled label looks disabled.
+  p.setColor(QPalette::Active, QPalette::WindowText, c);
+  p.setColor(QPalette::Inactive, QPalette::WindowText, c);
+  setPalette(p);
+}
+
+void Label::SetBorder(bool single) {
+  setFrameStyle(single ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+  setLineWidth(1);
+  FitCaption();
+}
+
+void Label::SetCentred(bool centred) {
+  setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop));
+}
+
+void Label::SetAutoSize(bool on) {
+  auto_size_ = on;
+  FitCaption();
+}
+
+void Label::FitCaption() {
+  if (!auto_size_) return;
+  const QPoint corner = pos();
+  resize(sizeHint());
+  move(corner);
+}
+
+void Label::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  pressed_ = true;
+  emit MouseDown();
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  const bool was_pressed = pressed_;
+  pressed_ = false;
+  emit MouseUp();
+  if (was_pressed && rect().contains(event->position().toPoint())) emit Click();
+}
+
+void Label::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  emit MouseMove();
+}
+
+void Label::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitCaption();
+  if (event->type() == QEvent::EnabledChange && !isEnabled()) pressed_ = false;
+}
+
+}  // namespace platform

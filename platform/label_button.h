@@ -1,0 +1,66 @@
+// A label that can serve as a button or a switch: caption, text colour, border, centring,
+// auto size, tool tip. Its text colour reads back exactly as written.
+// Events (none while disabled; a disabled label is drawn in the disabled style):
+//   MouseDown(), MouseUp()  a mouse button pressed on it / released after such a press
+//   Click()                 after MouseUp, when the button is released over the label
+//   MouseMove()             pointer moves over it (no button needed)
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace platform {
+
+// A text colour as red, green and blue, 0 to 255 each.
+struct Rgb {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kDarkRed{192, 0, 0};
+
+class Label : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit Label(QWidget* parent = nullptr);
+
+  QString Caption() const { return text(); }
+  void SetCaption(const QString& caption);
+
+  // Before the first SetForeColor this is the style's default label colour.
+  Rgb ForeColor() const;
+  void SetForeColor(Rgb color);
+
+  void SetBorder(bool single);
+  void SetCentred(bool centred);
+  // When on, the label grows or shrinks to fit its caption, keeping its top left corner.
+  void SetAutoSize(bool on);
+  bool AutoSize() const { return auto_size_; }
+
+ signals:
+  void Click();
+  void MouseDown();
+  void MouseUp();
+  void MouseMove();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void FitCaption();
+
+  bool auto_size_ = false;
+  bool pressed_ = false;
+  bool color_set_ = false;
+  Rgb color_;
+};
+
+}  // namespace platform

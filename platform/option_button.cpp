@@ -1,0 +1,16 @@
+#include "platform/option_button.h"
+
+namespace platform {
+
+OptionButton::OptionButton(QWidget* parent) : QRadioButton(parent) {
+  setAttribute(Qt::WA_NoMousePropagation);
+  connect(this, &QAbstractButton::clicked, this, &OptionButton::Click);
+}
+
+void OptionButton::SetValue(bool selected) {
+  if (selected == isChecked()) return;
+  setChecked(selected);
+  if (selected) emit Click();
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include "platform/services.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <climits>
+
+#include "platform/fakes.h"
+
+namespace platform {
+namespace {
+
+TEST(TickTest, DifferenceIsTakenModulo2To32) {
+  struct Case {
+    std::int32_t start, end;
+    std::uint32_t elapsed;
+  } const cases[] = {
+      {0, 16, 16},
+      {1000, 1000, 0},
+      {INT32_MAX - 5, INT32_MIN + 10, 16},  // the signed value wraps between the readings
+      {-1, 0, 1},
+      {INT32_MIN, INT32_MAX, UINT32_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TickDifference(c.start, c.end), c.elapsed) << c.start << " to " << c.end;
+  }
+  EXPECT_EQ(MillisecondsText(INT32_MAX - 5, INT32_MIN + 10), "16 milliseconds");
+  EXPECT_EQ(MillisecondsText(7, 7), "0 milliseconds");
+}
+
+TEST(TickTest, ManualTicksWrapAndStepPerReading) {
+  FakePlatform fake;
+  fake.ticks.Set(INT32_MAX - 1);
+  fake.ticks.step = 3;
+  const std::int32_t first = GetTickCount();
+  const std::int32_t second = GetTickCount();
+  EXPECT_EQ(first, INT32_MAX - 1);
+  EXPECT_EQ(second, INT32_MIN + 1);
+  EXPECT_EQ(TickDifference(first, second), 3u);
+  fake.ticks.Advance(-2);
+  EXPECT_EQ(GetTickCount(), INT32_MIN + 2);
+}
+
+TEST(TickTest, RealCounterMovesForward) {
+  const std::int32_t a = GetTickCount();
+  const std::int32_t b = GetTickCount();
+  EXPECT_LT(TickDifference(a, b), 1000u);
+}
+
+TEST(DialogsTest, AnswersComeInOrderThenTheDefault) {
+  FakePlatform fake;
+  fake.dialogs.Answer("7.5");
+  fake.dialogs.Cancel();
+  EXPECT_EQ(InputBox("prompt", "title", "5"), "7.5");
+  EXPECT_EQ(InputBox("prompt", "title", "5"), "");
+  EXPECT_EQ(InputBox("prompt", "title", "5"), "5");
+  ASSERT_EQ(fake.dialogs.prompts.size(), 3u);
+  EXPECT_EQ(fake.dialogs.prompts[0].title, "title");
+
+  MsgBox("text", "Error", Icon::kExclamation);
+  ASSERT_EQ(fake.dialogs.messages.size(), 1u);
+  EXPECT_EQ(fake.dialogs.messages[0], (RecordedMessage{"text", "Error", Icon::kExclamation}));
+}
+
+TEST(DialogsTest, FakesAreRemovedWithTheirOwner) {
+  auto* const before = SetDialogs(nullptr);
+  SetDialogs(before);
+  {
+    FakePlatform fake;
+    EXPECT_EQ(SetDialogs(&fake.dialogs), &fake.dialogs);
+  }
+  EXPECT_EQ(SetDialogs(before), before);
+}
+
+TEST(ClipboardTest, RealClipboardHoldsALongTextWhole) {
+  const QString text(100000, QLatin1Char('7'));
+  ASSERT_TRUE(SetClipboardText(text));
+  EXPECT_EQ(ClipboardText(), text);
+}
+
+TEST(ClipboardTest, AFailingClipboardReportsItAndKeepsItsText) {
+  FakePlatform fake;
+  ASSERT_TRUE(SetClipboardText("before"));
+  fake.clipboard.fail = true;
+  EXPECT_FALSE(SetClipboardText("after"));
+  EXPECT_EQ(ClipboardText(), "before");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,145 @@
+#include "platform/text_box.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <climits>
+
+namespace platform {
+
+int ClassicKeyCode(int qt_key) {
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return 112 + (qt_key - Qt::Key_F1);
+  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return qt_key;  // same codes, 65..90
+  if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return qt_key;  // 48..57
+  switch (qt_key) {
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Shift:
+      return 16;
+    case Qt::Key_Control:
+      return 17;
+    case Qt::Key_Alt:
+      return 18;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Insert:
+      return 45;
+    case Qt::Key_Delete:
+      return 46;
+    case Qt::Key_Minus:
+      return 189;
+    case Qt::Key_Comma:
+      return 188;
+    case Qt::Key_Period:
+      return 190;
+    default:
+      return 0;
+  }
+}
+
+int ClassicShiftState(Qt::KeyboardModifiers modifiers) {
+  return (modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0) |
+         (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) |
+         (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
+}
+
+// The editor with the engine's events added on top of its own handling.
+class TextBox::Inner : public TextBox::Editor {
+ public:
+  explicit Inner(TextBox* owner) : Editor(owner), owner_(owner) {}
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* event) override {
+    Editor::keyReleaseEvent(event);
+    if (event->isAutoRepeat()) return;
+    emit owner_->KeyUp(ClassicKeyCode(event->key()), ClassicShiftState(event->modifiers()));
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    Editor::focusInEvent(event);
+    emit owner_->GotFocus();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    Editor::mouseMoveEvent(event);
+    event->accept();
+    emit owner_->MouseMove();
+  }
+
+ private:
+  TextBox* owner_;
+};
+
+TextBox::TextBox(QWidget* parent) : QWidget(parent), inner_(new Inner(this)), editor_(inner_) {
+  editor_->setMaxLength(INT_MAX);  // the default 32767 would cut long numbers silently
+  editor_->setMouseTracking(true);
+  editor_->setAttribute(Qt::WA_NoMousePropagation);
+  setAttribute(Qt::WA_NoMousePropagation);
+  setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(editor_);
+  connect(editor_, &Editor::textChanged, this, [this](const QString&) { emit Change(); });
+}
+
+void TextBox::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  editor_->setGeometry(rect());
+}
+
+QString TextBox::Text() const { return editor_->text(); }
+void TextBox::SetText(const QString& text) { editor_->setText(text); }
+
+bool TextBox::Locked() const { return editor_->isReadOnly(); }
+void TextBox::SetLocked(bool locked) { editor_->setReadOnly(locked); }
+
+int TextBox::SelStart() const {
+  const int start = editor_->selectionStart();
+  return start < 0 ? 0 : start;
+}
+int TextBox::SelLength() const { return editor_->selectionLength(); }
+void TextBox::SetSelection(int start, int length) { editor_->setSelection(start, length); }
+void TextBox::SelectAll() { editor_->selectAll(); }
+
+MultiLineTextBox::MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setAttribute(Qt::WA_NoMousePropagation);
+  setTabChangesFocus(true);
+  connect(this, &QPlainTextEdit::textChanged, this, &MultiLineTextBox::Change);
+}
+
+QString MultiLineTextBox::Text() const {
+  QString text = toPlainText();
+  text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  return text;
+}
+
+void MultiLineTextBox::SetText(const QString& text) {
+  QString plain = text;
+  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  setPlainText(plain);
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+// Text boxes of the form engine.
+//
+// TextBox is a one-line box for a text of any length. Its inner editor is used only through
+// the small API that the long-number box shares with QLineEdit (text, setText, read-only,
+// selection, font, frame, textChanged), so the editor type can be swapped in one place.
+// Events:
+//   KeyUp(key_code, shift)  on key release; key codes are the classic ones (F1..F4 = 112..115),
+//                           shift is 1 Shift | 2 Ctrl | 4 Alt; auto-repeated releases skipped
+//   GotFocus()              whenever the box receives the focus (after the editor's own handling)
+//   MouseMove()             pointer moves over the box (no button needed)
+//   Change()                after every change of the text, also one made by the program;
+//                           it runs nested inside the SetText call that made it
+//
+// MultiLineTextBox is an editable, non-wrapping box with a horizontal scroll bar only. Its
+// text uses CR LF between lines, as written and as read back.
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+
+namespace platform {
+
+// The classic key code for a Qt key (F1 = 112, "A" = 65, Enter = 13, ...), 0 when none.
+int ClassicKeyCode(int qt_key);
+// 1 for Shift, 2 for Ctrl, 4 for Alt, added up.
+int ClassicShiftState(Qt::KeyboardModifiers modifiers);
+
+class TextBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Editor = QLineEdit;
+
+  explicit TextBox(QWidget* parent = nullptr);
+
+  QString Text() const;
+  void SetText(const QString& text);
+
+  // Locked: the user cannot edit the text but can focus, select and copy it.
+  bool Locked() const;
+  void SetLocked(bool locked);
+
+  // The selection; with nothing selected SelStart is 0 and SelLength 0.
+  int SelStart() const;
+  int SelLength() const;
+  void SetSelection(int start, int length);
+  void SelectAll();
+
+  Editor* editor() const { return editor_; }
+
+ signals:
+  void KeyUp(int key_code, int shift);
+  void GotFocus();
+  void MouseMove();
+  void Change();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class Inner;
+  Inner* inner_;
+  Editor* editor_;
+};
+
+class MultiLineTextBox : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit MultiLineTextBox(QWidget* parent = nullptr);
+
+  QString Text() const;
+  void SetText(const QString& text);
+
+ signals:
+  void Change();
+};
+
+}  // namespace platform
