@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DLONGHAND_WERROR=ON
 endif
 
-.PHONY: all run test deps configure build bench clean
+.PHONY: all run test deps configure build bench package clean
 
 all: build
 
@@ -27,6 +27,10 @@ run: build
 
 bench: build
 	@$(BUILD)/bin/longhand_bench
+
+# The Debian package: $(BUILD)/longhand_<version>_<arch>.deb
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
