@@ -1,0 +1,15 @@
+#include "app/state/shared.h"
+
+namespace app {
+
+std::u16string LastOperator;
+std::int32_t StartTick = 0;
+std::int32_t EndTick = 0;
+
+void ResetShared() {
+  LastOperator.clear();
+  StartTick = 0;
+  EndTick = 0;
+}
+
+}  // namespace app
