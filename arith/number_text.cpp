@@ -1,0 +1,214 @@
+// The number text rules: digit values, the normal form, the decimal alignment, the comparison
+// of integer parts and the refusal messages.
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "module1.h"
+#include "text_rules.h"
+
+namespace Module1 {
+namespace detail {
+
+SeparatorScan ScanSeparators(std::u16string_view text) {
+  SeparatorScan scan;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsSeparator(text[i])) {
+      if (scan.first != kNoSeparator) {
+        scan.two = true;
+        break;
+      }
+      scan.first = i;
+    }
+  }
+  return scan;
+}
+
+SplitOperand Split(std::u16string_view text) {
+  SplitOperand operand;
+  if (!text.empty() && text.front() == u'-') {
+    operand.negative = true;
+    text.remove_prefix(1);
+  }
+  const SeparatorScan scan = ScanSeparators(text);
+  operand.two_separators = scan.two;
+  if (scan.first == kNoSeparator) {
+    operand.integer = text;
+  } else {
+    operand.integer = text.substr(0, scan.first);
+    operand.fraction = text.substr(scan.first + 1);
+    operand.separator = text[scan.first];
+  }
+  return operand;
+}
+
+namespace {
+
+std::size_t LeadingZeroValued(std::u16string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && Digit(text[i]) == 0) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::size_t SignificantLength(const SplitOperand& operand) {
+  const std::size_t lead = LeadingZeroValued(operand.integer);
+  if (lead < operand.integer.size()) return operand.integer.size() - lead + operand.fraction.size();
+  return operand.fraction.size() - LeadingZeroValued(operand.fraction);
+}
+
+std::u16string SignificantDigits(const SplitOperand& operand) {
+  const std::size_t lead = LeadingZeroValued(operand.integer);
+  std::u16string digits;
+  if (lead < operand.integer.size()) {
+    digits.reserve(operand.integer.size() - lead + operand.fraction.size());
+    digits.append(operand.integer.substr(lead));
+    digits.append(operand.fraction);
+  } else {
+    digits.assign(operand.fraction.substr(LeadingZeroValued(operand.fraction)));
+  }
+  return digits;
+}
+
+void NormalizeInPlace(std::u16string& buffer, std::size_t begin, bool negative,
+                      std::size_t minus_count) {
+  std::size_t end = buffer.size();
+  // Leading zeros go, but never the last character.
+  std::size_t start = begin;
+  while (start + 1 < end && buffer[start] == u'0') ++start;
+  // Trailing fraction zeros go when a separator stands somewhere before them.
+  if (end > start && buffer[end - 1] == u'0') {
+    std::size_t last = end - 1;
+    while (last > start && buffer[last - 1] == u'0') --last;
+    // [last, end) are zeros; the character before them decides, else a separator further left.
+    bool separator_before = false;
+    for (std::size_t i = last; i-- > start;) {
+      if (IsSeparator(buffer[i])) {
+        separator_before = true;
+        break;
+      }
+    }
+    if (separator_before) end = last;
+  }
+  const bool empty = start == end;
+  const bool zero_in_front = empty || IsSeparator(buffer[start]);
+  const std::size_t prefix = minus_count + (negative ? 1 : 0) + (zero_in_front ? 1 : 0);
+  buffer.resize(end);
+  if (prefix > start) {
+    buffer.insert(0, prefix - start, u'0');
+    start = prefix;
+  }
+  std::size_t at = start - prefix;
+  std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(at), minus_count + (negative ? 1 : 0),
+              u'-');
+  if (zero_in_front) buffer[start - 1] = u'0';
+  buffer.erase(0, at);
+}
+
+}  // namespace detail
+
+using detail::Digit;
+using detail::IsSeparator;
+
+Message MessageFor(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kTwoSeparators:
+      return {kTwoSeparatorsText, kErrorTitle, MessageIcon::kExclamation};
+    case Outcome::kZeroDivisor:
+      return {kZeroDivisorText, kErrorTitle, MessageIcon::kExclamation};
+    case Outcome::kTooLong:
+      return {kTooLongText, kErrorTitle, MessageIcon::kExclamation};
+    case Outcome::kOutOfMemory:
+      return {kOutOfMemoryText, kErrorTitle, MessageIcon::kExclamation};
+    case Outcome::kAccepted:
+      break;
+  }
+  return {u"", u"", MessageIcon::kInformation};
+}
+
+int DigitValue(char16_t c) { return static_cast<int>(Digit(c)); }
+
+NumberText Normalize(NumberView text) {
+  const bool negative = !text.empty() && text.front() == u'-';
+  if (negative) text.remove_prefix(1);
+  // Two spare characters in front hold the sign and a "0" without moving the text twice.
+  NumberText buffer;
+  buffer.reserve(text.size() + 2);
+  buffer.append(2, u'0');
+  buffer.append(text);
+  detail::NormalizeInPlace(buffer, 2, negative, 0);
+  return buffer;
+}
+
+Alignment AlignDecimals(NumberView first, NumberView second) {
+  Alignment alignment;
+  const detail::SeparatorScan scan_first = detail::ScanSeparators(first);
+  const detail::SeparatorScan scan_second =
+      scan_first.two ? scan_first : detail::ScanSeparators(second);
+  if (scan_first.two || scan_second.two) {
+    alignment.outcome = Outcome::kTwoSeparators;
+    return alignment;
+  }
+  // A text beginning with its separator gets a "0" in front; one without gets "," at its end.
+  auto shape = [](NumberView text, std::size_t separator, std::size_t& zero_in_front,
+                  std::size_t& fraction) {
+    zero_in_front = (!text.empty() && IsSeparator(text.front())) ? 1 : 0;
+    fraction = separator == detail::kNoSeparator ? 0 : text.size() - separator - 1;
+  };
+  std::size_t zero_first = 0, zero_second = 0, fraction_first = 0, fraction_second = 0;
+  shape(first, scan_first.first, zero_first, fraction_first);
+  shape(second, scan_second.first, zero_second, fraction_second);
+  const std::size_t fraction = std::max(fraction_first, fraction_second);
+  auto build = [fraction](NumberView text, bool has_separator, std::size_t zero_in_front,
+                          std::size_t own_fraction) {
+    NumberText aligned;
+    aligned.reserve(zero_in_front + text.size() + (has_separator ? 0 : 1) + fraction -
+                    own_fraction);
+    aligned.append(zero_in_front, u'0');
+    aligned.append(text);
+    if (!has_separator) aligned.push_back(u',');
+    aligned.append(fraction - own_fraction, u'0');
+    return aligned;
+  };
+  const std::uint64_t length_first = zero_first + first.size() +
+                                     (scan_first.first == detail::kNoSeparator ? 1 : 0) + fraction -
+                                     fraction_first;
+  const std::uint64_t length_second = zero_second + second.size() +
+                                      (scan_second.first == detail::kNoSeparator ? 1 : 0) +
+                                      fraction - fraction_second;
+  if (!detail::FitsText(length_first) || !detail::FitsText(length_second)) {
+    alignment.outcome = Outcome::kTooLong;
+    return alignment;
+  }
+  try {
+    alignment.AlignedFirst =
+        build(first, scan_first.first != detail::kNoSeparator, zero_first, fraction_first);
+    alignment.AlignedSecond =
+        build(second, scan_second.first != detail::kNoSeparator, zero_second, fraction_second);
+  } catch (const std::bad_alloc&) {
+    return Alignment{{}, {}, 0, Outcome::kOutOfMemory};
+  } catch (const std::length_error&) {
+    return Alignment{{}, {}, 0, Outcome::kOutOfMemory};
+  }
+  alignment.position = static_cast<std::int32_t>(length_second - fraction);
+  return alignment;
+}
+
+std::int32_t CompareNumbers(NumberView first, NumberView second) {
+  auto integer_part = [](NumberView text) {
+    const std::size_t separator = detail::ScanSeparators(text).first;
+    return separator == detail::kNoSeparator ? text : text.substr(0, separator);
+  };
+  const NumberView a = integer_part(first);
+  const NumberView b = integer_part(second);
+  if (a.size() != b.size()) return a.size() > b.size() ? 1 : 2;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const unsigned da = Digit(a[i]);
+    const unsigned db = Digit(b[i]);
+    if (da != db) return da > db ? 1 : 2;
+  }
+  return 3;
+}
+
+}  // namespace Module1
