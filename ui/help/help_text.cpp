@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-namespace longhand {
+namespace ui {
 namespace {
 
 inline constexpr std::size_t kMostLines = 10;
@@ -105,4 +105,4 @@ void BuildHelpText(std::int32_t topic, std::u16string& HelpText) {
   HelpText = std::move(text);
 }
 
-}  // namespace longhand
+}  // namespace ui

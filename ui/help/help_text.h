@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace longhand {
+namespace ui {
 
 inline constexpr std::int32_t kHelpTopicCount = 6;
 
@@ -16,4 +16,4 @@ std::u16string_view HelpTopicCaption(std::int32_t topic);
 // the last. Any other number leaves HelpText unchanged.
 void BuildHelpText(std::int32_t topic, std::u16string& HelpText);
 
-}  // namespace longhand
+}  // namespace ui

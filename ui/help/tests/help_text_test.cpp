@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace longhand {
+namespace ui {
 namespace {
 
 struct TopicCase {
@@ -101,4 +101,4 @@ TEST(HelpText, OtherNumbersLeaveHelpTextAlone) {
 }
 
 }  // namespace
-}  // namespace longhand
+}  // namespace ui

@@ -1,0 +1,80 @@
+#include "ui/help/form4.h"
+
+#include <QString>
+#include <QStringView>
+
+#include "platform/fonts.h"
+#include "ui/help/help_text.h"
+
+namespace ui {
+namespace {
+
+struct Place {
+  int left, top, width, height;
+};
+
+// Places of the topic labels; each then fits its caption.
+constexpr std::array<Place, kHelpTopicCount> kTopicPlaces = {{
+    {120, 120, 825, 195},
+    {120, 360, 1125, 195},
+    {120, 600, 1065, 195},
+    {120, 840, 975, 195},
+    {120, 1080, 1725, 195},
+    {120, 1320, 2025, 195},
+}};
+
+QString ToQString(std::u16string_view text) {
+  return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
+
+}  // namespace
+
+Form4::Form4(QWidget* parent) : Form(parent) {
+  setObjectName(QStringLiteral("Form4"));
+  SetShowInTaskbar(true);
+  SetClientSizeTwips(7470, 4455);
+  SetPlaceTwips(4350, 4425);
+
+  lbl_help_ = new platform::Label(this);
+  lbl_help_->setObjectName(QStringLiteral("lblHelp"));
+  lbl_help_->setFont(platform::MakeFont(QStringLiteral("Courier New"), 8.25));
+  lbl_help_->SetBorder(true);
+  PlaceTwips(lbl_help_, 2760, 120, 4575, 4215);
+
+  for (std::int32_t topic = 1; topic <= kHelpTopicCount; ++topic) {
+    auto* label = new platform::Label(this);
+    const Place& place = kTopicPlaces[static_cast<std::size_t>(topic - 1)];
+    label->setObjectName(QStringLiteral("Label%1").arg(topic));
+    PlaceTwips(label, place.left, place.top, place.width, place.height);
+    label->SetCaption(ToQString(HelpTopicCaption(topic)));
+    label->SetAutoSize(true);
+    label->SetForeColor(platform::kBlack);
+    topics_[static_cast<std::size_t>(topic - 1)] = label;
+  }
+  connect(topics_[0], &platform::Label::Click, this, &Form4::Label1_Click);
+  connect(topics_[1], &platform::Label::Click, this, &Form4::Label2_Click);
+  connect(topics_[2], &platform::Label::Click, this, &Form4::Label3_Click);
+  connect(topics_[3], &platform::Label::Click, this, &Form4::Label4_Click);
+  connect(topics_[4], &platform::Label::Click, this, &Form4::Label5_Click);
+  connect(topics_[5], &platform::Label::Click, this, &Form4::Label6_Click);
+}
+
+platform::Label* Form4::TopicLabel(std::int32_t topic) const {
+  if (topic < 1 || topic > kHelpTopicCount) return nullptr;
+  return topics_[static_cast<std::size_t>(topic - 1)];
+}
+
+void Form4::TopicClick(std::int32_t topic) {
+  platform::Label* label = TopicLabel(topic);
+  if (label->ForeColor() == platform::kRed) {
+    label->SetForeColor(platform::kBlack);
+    lbl_help_->SetCaption(QString());
+    return;
+  }
+  for (platform::Label* other : topics_) other->SetForeColor(platform::kBlack);
+  label->SetForeColor(platform::kRed);
+  BuildHelpText(topic, help_text_);
+  lbl_help_->SetCaption(ToQString(help_text_));
+}
+
+}  // namespace ui
