@@ -1,0 +1,113 @@
+#include "layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using Module1::Outcome;
+
+// Rows are written with "␣" for a blank, as they read best.
+std::u16string Blanks(std::u16string_view s) {
+  std::u16string out(s);
+  std::replace(out.begin(), out.end(), u'\u2423', u' ');
+  return out;
+}
+
+struct Row {
+  const char16_t* first;
+  const char16_t* second;
+  const char16_t* result;
+  const char16_t* op;
+  std::size_t width;  // W: every stacked line is W + 1 characters long
+  const char16_t* line1;
+  const char16_t* line2;
+  const char16_t* rule;
+  const char16_t* line4;
+  const char16_t* inline_text;
+};
+
+void PrintTo(const Row& r, std::ostream* os) {
+  auto ascii = [](const char16_t* s) {
+    std::string out;
+    for (; *s != 0; ++s) out += *s < 0x80 ? static_cast<char>(*s) : '?';
+    return out;
+  };
+  *os << ascii(r.first) << " " << ascii(r.op) << " " << ascii(r.second) << " = " << ascii(r.result);
+}
+
+class LayoutTable : public testing::TestWithParam<Row> {};
+
+TEST_P(LayoutTable, StackedAndInline) {
+  const Row& r = GetParam();
+  const layouts::Layout stacked = layouts::BuildStackedLayout(r.first, r.second, r.result, r.op);
+  ASSERT_TRUE(stacked.accepted());
+  const std::u16string rule = Blanks(r.rule);
+  ASSERT_EQ(rule.size(), r.width + 1);
+  EXPECT_EQ(stacked.text, Blanks(r.line1) + u"\r\n" + Blanks(r.line2) + u"\r\n" + rule + u"\r\n" +
+                              Blanks(r.line4) + u"\r\n" + rule);
+
+  const layouts::Layout one_line = layouts::BuildInlineLayout(r.first, r.second, r.result, r.op);
+  ASSERT_TRUE(one_line.accepted());
+  EXPECT_EQ(one_line.text, Blanks(r.inline_text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LayoutTable,
+    testing::Values(
+        Row{u"12,5", u"3", u"15,5", u"+", 4, u"␣12,5", u"+␣3,0", u"=====", u"␣15,5",
+            u"12,5␣+␣3,0␣=␣15,5"},
+        Row{u"99", u"99", u"9801", u"*", 5, u"␣␣␣99,", u"*␣␣99,", u"======", u"␣9801,",
+            u"99,␣*␣99,␣=␣9801,"},
+        Row{u"7", u"5", u"12,", u"+", 3, u"␣␣7,", u"+␣5,", u"====", u"␣12,", u"7,␣+␣5,␣=␣12,"},
+        Row{u"12", u"3,5", u"15,5", u"+", 4, u"␣12,0", u"+␣3,5", u"=====", u"␣15,5",
+            u"12,0␣+␣3,5␣=␣15,5"},
+        Row{u"1,25", u"0,5", u"0,625", u"*", 6, u"␣␣1,250", u"*␣0,500", u"=======", u"␣␣0,625",
+            u"1,250␣*␣0,500␣=␣0,625"},
+        Row{u"1.5", u"2,25", u"3.75", u"+", 5, u"␣␣1.50", u"+␣2,25", u"======", u"␣␣3.75",
+            u"1.50␣+␣2,25␣=␣3.75"},
+        Row{u",5", u"2", u"2,5", u"+", 4, u"␣␣0,5", u"+␣2,0", u"=====", u"␣␣2,5",
+            u"0,5␣+␣2,0␣=␣2,5"},
+        Row{u"", u"", u"5,", u"-", 3, u"␣␣0,", u"-␣0,", u"====", u"␣␣5,", u"0,␣-␣0,␣=␣5,"},
+        Row{u"5", u"3", u"", u"+", 3, u"␣␣5,", u"+␣3,", u"====", u"␣␣␣,", u"5,␣+␣3,␣=␣,"},
+        Row{u"-3", u"5", u"2,", u"+", 3, u"␣-3,", u"+␣5,", u"====", u"␣␣2,", u"-3,␣+␣5,␣=␣2,"},
+        Row{u"-12,5", u"-3", u"-15,5", u"+", 5, u"␣-12,5", u"+␣-3,0", u"======", u"␣-15,5",
+            u"-12,5␣+␣-3,0␣=␣-15,5"},
+        Row{u"12345", u"99", u"1222155", u"*", 8, u"␣␣␣12345,", u"*␣␣␣␣␣99,", u"=========",
+            u"␣1222155,", u"12345,␣*␣99,␣=␣1222155,"},
+        Row{u"100", u"99", u"1,", u"-", 4, u"␣100,", u"-␣99,", u"=====", u"␣␣␣1,",
+            u"100,␣-␣99,␣=␣1,"},
+        Row{u"10", u"4", u"2,5", u"/", 4, u"␣10,0", u"/␣4,0", u"=====", u"␣␣2,5",
+            u"10,0␣/␣4,0␣=␣2,5"},
+        // Before the first calculation the operator is empty: its column holds a blank.
+        Row{u"0", u"0", u"0", u"", 3, u"␣␣0,", u"␣␣0,", u"====", u"␣␣0,", u"0,␣␣␣0,␣=␣0,"},
+        // Letters and blanks are laid out as they stand.
+        Row{u"a b", u"x", u"", u"+", 4, u"␣a␣b,", u"+␣␣x,", u"=====", u"␣␣␣␣,", u"a␣b,␣+␣x,␣=␣,"}));
+
+TEST(StackedLayout, WorkedExampleCharacterByCharacter) {
+  const layouts::Layout l = layouts::BuildStackedLayout(u"12,5", u"3", u"15,5", u"+");
+  const char16_t expected[] = {u' ', u'1', u'2', u',', u'5', 13,   10,   u'+', u' ', u'3', u',',
+                               u'0', 13,   10,   u'=', u'=', u'=', u'=', u'=', 13,   10,   u' ',
+                               u'1', u'5', u',', u'5', 13,   10,   u'=', u'=', u'=', u'=', u'='};
+  EXPECT_EQ(l.text, std::u16string(expected, 33));
+}
+
+TEST(Layouts, TwoSeparatorsRefuseTheBuild) {
+  // The first alignment refuses a bad first or second text, the second a bad result.
+  const char16_t* const bad[][3] = {{u"1,2,3", u"4", u"5"},
+                                    {u"4", u"1.2,3", u"5"},
+                                    {u"1,2,3", u",5,", u"5"},
+                                    {u"4", u"5", u"9,0,"}};
+  for (const auto& t : bad) {
+    for (auto build : {&layouts::BuildStackedLayout, &layouts::BuildInlineLayout}) {
+      const layouts::Layout l = build(t[0], t[1], t[2], u"+");
+      EXPECT_EQ(l.outcome, Outcome::kTwoSeparators) << l.text.size();
+      EXPECT_TRUE(l.text.empty());
+    }
+  }
+}
+
+}  // namespace
