@@ -1,0 +1,184 @@
+// MultiplyNumbers and DivideNumbers.
+//
+// Both take the sign and the separator off each operand, turn the two digit strings (integer
+// part followed by fraction part, every non-digit worth 0) into base-10^9 limbs once, run the
+// limb kernels of arith/magnitude and write the result's digits back once. What the digit
+// loops of long multiplication and long division would give is set by the digit counts alone:
+// the product's fraction count is the operands' fraction lengths added, and the quotient is
+// the quotient of the two numbers, rounded half up at the last kept digit.
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "arith/magnitude/magnitude.h"
+#include "module1.h"
+#include "text_rules.h"
+
+namespace Module1 {
+namespace {
+
+using detail::SplitOperand;
+
+Result Refused(Outcome outcome) { return {{}, outcome}; }
+
+// The sign, then the digits with the separator placed `fraction` digits from their end
+// (zeros filled in front when there are fewer digits), then the normal form. With no
+// fraction digits, the separator ends the text when `separator` is not 0.
+NumberText PlaceSeparator(const std::u16string& digits, std::uint64_t fraction, char16_t separator,
+                          bool negative) {
+  const std::size_t fraction_count = static_cast<std::size_t>(fraction);
+  const std::size_t room = 2;
+  NumberText text;
+  text.reserve(room + std::max(digits.size(), fraction_count) + 2);
+  text.resize(room);
+  if (fraction_count == 0) {
+    text.append(digits);
+    if (separator != 0) text.push_back(separator);
+  } else if (digits.size() >= fraction_count) {
+    const std::size_t whole = digits.size() - fraction_count;
+    text.append(digits, 0, whole);
+    text.push_back(separator);
+    text.append(digits, whole);
+  } else {
+    text.push_back(separator);
+    text.append(fraction_count - digits.size(), u'0');
+    text.append(digits);
+  }
+  detail::NormalizeInPlace(text, room, negative, 0);
+  return text;
+}
+
+Result Multiply(NumberView first, NumberView second) {
+  const SplitOperand a = detail::Split(first);
+  if (a.two_separators) return Refused(Outcome::kTwoSeparators);
+  const SplitOperand b = detail::Split(second);
+  if (b.two_separators) return Refused(Outcome::kTwoSeparators);
+  const char16_t separator = b.separator != 0 ? b.separator : a.separator != 0 ? a.separator : u',';
+  const std::uint64_t fraction = a.fraction.size() + b.fraction.size();
+  const bool negative = a.negative != b.negative;
+  // The product has at most as many digits as the operands' significant digits together.
+  const std::uint64_t digit_bound =
+      std::max<std::uint64_t>(detail::SignificantLength(a) + detail::SignificantLength(b), 1);
+  if (!detail::FitsText(3 + std::max(digit_bound, fraction))) return Refused(Outcome::kTooLong);
+  // An empty first digit string runs no row of the long multiplication: its total is the bare
+  // "0". Otherwise the rows are summed by the addition, whose whole sum ends with ",".
+  const bool no_rows = a.integer.empty() && a.fraction.empty();
+  std::u16string digits;
+  if (no_rows) {
+    digits = u"0";
+  } else {
+    const magnitude::Natural product =
+        magnitude::Multiply(magnitude::FromDigits(detail::SignificantDigits(a)),
+                            magnitude::FromDigits(detail::SignificantDigits(b)));
+    digits = magnitude::ToDigits(product);
+  }
+  const char16_t trailing = no_rows ? char16_t{0} : u',';
+  return {PlaceSeparator(digits, fraction, fraction == 0 ? trailing : separator, negative),
+          Outcome::kAccepted};
+}
+
+// floor(n · 10^shift / d) and its remainder, for a signed shift: the shift moves onto the
+// side where it is a multiplication.
+struct Scaled {
+  magnitude::Natural numerator;
+  magnitude::Natural denominator;
+};
+Scaled ScaleFraction(const std::u16string& n_digits, const std::u16string& d_digits,
+                     std::int64_t shift) {
+  if (shift >= 0) {
+    return {magnitude::FromDigits(n_digits, static_cast<std::size_t>(shift)),
+            magnitude::FromDigits(d_digits)};
+  }
+  return {magnitude::FromDigits(n_digits),
+          magnitude::FromDigits(d_digits, static_cast<std::size_t>(-shift))};
+}
+
+// Whether 2·r ≥ d: the dropped part of a quotient is at least one half.
+bool HalfOrMore(const magnitude::Natural& r, const magnitude::Natural& d) {
+  return magnitude::Compare(magnitude::Multiply(r, magnitude::Natural{2}), d) >= 0;
+}
+
+Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
+  const SplitOperand a = detail::Split(dividend);
+  if (a.two_separators) return Refused(Outcome::kTwoSeparators);
+  const SplitOperand b = detail::Split(divisor);
+  if (b.two_separators) return Refused(Outcome::kTwoSeparators);
+  const std::size_t divisor_digits = detail::SignificantLength(b);
+  if (divisor_digits == 0) return Refused(Outcome::kZeroDivisor);
+  const char16_t separator = b.separator != 0 ? b.separator : u',';
+  const bool negative = a.negative != b.negative;
+  const std::size_t dividend_digits = detail::SignificantLength(a);
+  if (dividend_digits == 0)
+    return {PlaceSeparator(u"0", 0, separator, negative), Outcome::kAccepted};
+
+  // The quotient is (N / 10^fa) / (M / 10^fb) for the digit strings' values N and M.
+  const auto fa = static_cast<std::int64_t>(a.fraction.size());
+  const auto fb = static_cast<std::int64_t>(b.fraction.size());
+  const auto n_digits_count = static_cast<std::int64_t>(dividend_digits);
+  const auto m_digits_count = static_cast<std::int64_t>(divisor_digits);
+  // Digits of the whole part, one more for a rounding carry: N·10^fb < 10^(dN + fb) and
+  // M·10^fa ≥ 10^(dM - 1 + fa).
+  const std::int64_t whole_bound =
+      std::max<std::int64_t>(1, n_digits_count + fb - fa - m_digits_count + 2);
+  auto fits = [&](std::int64_t fraction_digits) {
+    return detail::FitsText(
+        static_cast<std::uint64_t>((negative ? 1 : 0) + whole_bound + 1 + fraction_digits));
+  };
+  const std::u16string n_digits = detail::SignificantDigits(a);
+  const std::u16string m_digits = detail::SignificantDigits(b);
+
+  // The quotient truncated to `digits` fraction digits, as limbs, with the remainder.
+  auto quotient_at = [&](std::int64_t digits) {
+    Scaled scaled = ScaleFraction(n_digits, m_digits, fb + digits - fa);
+    magnitude::QuotientRemainder qr = magnitude::DivMod(scaled.numerator, scaled.denominator);
+    return std::pair{std::move(qr), std::move(scaled.denominator)};
+  };
+  auto text_of = [&](const magnitude::Natural& q, std::int64_t digits) {
+    return PlaceSeparator(magnitude::ToDigits(q), static_cast<std::uint64_t>(digits), separator,
+                          negative);
+  };
+
+  if (precision < 0) {
+    if (!fits(0)) return Refused(Outcome::kTooLong);
+    auto [qr, denominator] = quotient_at(0);
+    return {text_of(qr.quotient, 0), Outcome::kAccepted};
+  }
+  // A quotient that comes out exactly has no more fraction digits than the reduced
+  // denominator has factors 2 or 5, at most log2(M·10^fa) < 4·(dM + fa).
+  const std::int64_t exact_bound = 4 * (m_digits_count + fa) + 1;
+  if (precision > exact_bound) {
+    if (!fits(exact_bound)) return Refused(Outcome::kTooLong);
+    auto [qr, denominator] = quotient_at(exact_bound);
+    if (magnitude::IsZero(qr.remainder)) {
+      return {text_of(qr.quotient, exact_bound), Outcome::kAccepted};
+    }
+  }
+  if (!fits(precision)) return Refused(Outcome::kTooLong);
+  auto [qr, denominator] = quotient_at(precision);
+  if (HalfOrMore(qr.remainder, denominator)) magnitude::Increment(qr.quotient);
+  return {text_of(qr.quotient, precision), Outcome::kAccepted};
+}
+
+template <typename Operation>
+Result Guarded(Operation operation) {
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    return Refused(Outcome::kOutOfMemory);
+  } catch (const std::length_error&) {
+    return Refused(Outcome::kOutOfMemory);
+  }
+}
+
+}  // namespace
+
+Result MultiplyNumbers(NumberView first, NumberView second) {
+  return Guarded([&] { return Multiply(first, second); });
+}
+
+Result DivideNumbers(NumberView dividend, NumberView divisor, std::int32_t precision) {
+  return Guarded([&] { return Divide(dividend, divisor, precision); });
+}
+
+}  // namespace Module1

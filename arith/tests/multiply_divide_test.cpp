@@ -1,0 +1,255 @@
+// MultiplyNumbers and DivideNumbers: the worked examples, refusals, a sweep of short texts
+// against the literal long multiplication, long operands against GMP, and the limits.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "module1.h"
+#include "reference.h"
+#include "text_helpers.h"
+
+namespace {
+
+using arith_test::A;
+using arith_test::U;
+using Module1::Outcome;
+
+struct MultiplyRow {
+  const char* first;
+  const char* second;
+  const char* expected;
+};
+class MultiplyTable : public testing::TestWithParam<MultiplyRow> {};
+TEST_P(MultiplyTable, Multiplies) {
+  const auto& row = GetParam();
+  const Module1::Result result = Module1::MultiplyNumbers(U(row.first), U(row.second));
+  EXPECT_EQ(A(result.text), row.expected) << row.first << " * " << row.second;
+  EXPECT_TRUE(result.accepted());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Examples, MultiplyTable,
+    testing::Values(
+        MultiplyRow{"12", "3", "36,"}, MultiplyRow{"12", "-3,5", "-42,"},
+        MultiplyRow{"-12", "-3.5", "42."}, MultiplyRow{"0,5", "0,5", "0,25"},
+        MultiplyRow{"0,1", "0,5", "0,05"}, MultiplyRow{"0,01", "0,5", "0,005"},
+        MultiplyRow{"0,002", "0,003", "0,000006"}, MultiplyRow{"1,25", "4", "5,"},
+        MultiplyRow{"2", "1.5", "3."}, MultiplyRow{"1,5", "2.5", "3.75"},
+        MultiplyRow{"3.", "10", "30,"}, MultiplyRow{"99", "99", "9801,"},
+        MultiplyRow{"123456789", "987654321", "121932631112635269,"}, MultiplyRow{"", "", "0"},
+        MultiplyRow{"5", "", "0,"}, MultiplyRow{"-5", "0", "-0,"}, MultiplyRow{"abc", "5", "0,"},
+        MultiplyRow{"007", "3", "21,"},
+        // An empty first digit string runs no row: the bare "0", or its separator placed.
+        MultiplyRow{",", "5", "0"}, MultiplyRow{"-", "5", "-0"}, MultiplyRow{",", "1.5", "0."},
+        MultiplyRow{"1.5", "2,", "3,"},
+        MultiplyRow{"999999999999999999999", "999999999999999999999",
+                    "999999999999999999998000000000000000000001,"}));
+
+struct DivideRow {
+  const char* dividend;
+  const char* divisor;
+  int precision;
+  const char* expected;
+};
+class DivideTable : public testing::TestWithParam<DivideRow> {};
+TEST_P(DivideTable, Divides) {
+  const auto& row = GetParam();
+  const Module1::Result result =
+      Module1::DivideNumbers(U(row.dividend), U(row.divisor), row.precision);
+  EXPECT_EQ(A(result.text), row.expected)
+      << row.dividend << " / " << row.divisor << " to " << row.precision;
+  EXPECT_TRUE(result.accepted());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Examples, DivideTable,
+    testing::Values(
+        DivideRow{"1", "3", 5, "0,33333"}, DivideRow{"2", "3", 5, "0,66667"},
+        DivideRow{"2", "3", 2, "0,67"}, DivideRow{"3", "7", 5, "0,42857"},
+        DivideRow{"22", "7", 5, "3,14286"}, DivideRow{"10", "4", 5, "2,5"},
+        DivideRow{"1", "4", 5, "0,25"}, DivideRow{"1", "4", 1, "0,3"},
+        DivideRow{"1", "8", 3, "0,125"}, DivideRow{"1", "8", 2, "0,13"},
+        DivideRow{"6", "3", 5, "2,"}, DivideRow{"-6", "3", 5, "-2,"},
+        DivideRow{"6", "-3", 5, "-2,"}, DivideRow{"-6", "-3", 5, "2,"},
+        DivideRow{"-2", "3", 2, "-0,67"}, DivideRow{"7,5", "2,5", 5, "3,"},
+        DivideRow{"1,5", "0.5", 5, "3."}, DivideRow{"1.5", "0,5", 5, "3,"},
+        DivideRow{"0", "7", 5, "0,"}, DivideRow{"7", "2", -1, "3,"},
+        DivideRow{"100", "8", 2, "12,5"}, DivideRow{"3", "29", 2, "0,1"},
+        // Rounding carries, precision 0 rounds to a whole number, the numbers are divided.
+        DivideRow{"999", "1000", 2, "1,"}, DivideRow{"19", "20", 1, "1,"},
+        DivideRow{"7", "3", 0, "2,"}, DivideRow{"7", "2", 0, "4,"}, DivideRow{"1,5", "3", 5, "0,5"},
+        DivideRow{"0,5", "1", 5, "0,5"}, DivideRow{"0,05", "0,5", 3, "0,1"},
+        DivideRow{"5", "0,025", 1, "200,"}, DivideRow{"-1", "3", -5, "-0,"},
+        DivideRow{"-0", "5", 2, "-0,"}, DivideRow{"a5", "5", 2, "1,"},
+        DivideRow{"9,99", "1", 1, "10,"},
+        DivideRow{"1", "3", 40, "0,3333333333333333333333333333333333333333"}));
+
+TEST(MultiplyDivide, RefuseTwoSeparatorsBeforeAZeroDivisor) {
+  for (const char* bad : {"1,2,3", "1.2.3", ",5,", "-1,,"}) {
+    const Module1::Result products[] = {Module1::MultiplyNumbers(U(bad), u"4"),
+                                        Module1::MultiplyNumbers(u"4", U(bad))};
+    const Module1::Result quotients[] = {Module1::DivideNumbers(U(bad), u"4", 5),
+                                         Module1::DivideNumbers(u"4", U(bad), 5),
+                                         Module1::DivideNumbers(U(bad), u"0", 5)};
+    for (const auto& result : products) {
+      EXPECT_EQ(result.outcome, Outcome::kTwoSeparators) << bad;
+      EXPECT_TRUE(result.text.empty());
+    }
+    for (const auto& result : quotients) {
+      EXPECT_EQ(result.outcome, Outcome::kTwoSeparators) << bad;
+      EXPECT_TRUE(result.text.empty());
+    }
+  }
+}
+
+TEST(Divide, RefusesAZeroDivisor) {
+  for (const char* zero : {"", "0", "-0", "0,000", ".", "-", "a,b", "--"}) {
+    for (const char* dividend : {"1", "0", ""}) {
+      const Module1::Result result = Module1::DivideNumbers(U(dividend), U(zero), 5);
+      EXPECT_EQ(result.outcome, Outcome::kZeroDivisor) << dividend << " / " << zero;
+      EXPECT_TRUE(result.text.empty());
+    }
+  }
+}
+
+TEST(MultiplySweep, ShortTextsMatchTheLiteralLongMultiplication) {
+  const auto texts = arith_test::AllTexts(3);
+  auto check = [](const std::u16string& a, const std::u16string& b) {
+    reference::messages_shown = 0;
+    const std::u16string expected = reference::MultiplyNumbers(a, b);
+    const Module1::Result result = Module1::MultiplyNumbers(a, b);
+    ASSERT_EQ(A(result.text), A(expected)) << A(a) << " * " << A(b);
+    ASSERT_EQ(result.outcome == Outcome::kTwoSeparators, reference::messages_shown == 1)
+        << A(a) << " * " << A(b);
+  };
+  for (const auto& a : texts) {
+    for (const auto& b : texts) ASSERT_NO_FATAL_FAILURE(check(a, b));
+  }
+  const std::uint64_t seed = arith_test::Seed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_NO_FATAL_FAILURE(check(arith_test::RandomText(rng, 7), arith_test::RandomText(rng, 7)));
+  }
+}
+
+// A random operand of digits only: sign, integer part, separator and fraction, each optional.
+struct Operand {
+  std::string text;
+  std::string digits;  // integer part followed by fraction part
+  long fraction = 0;
+  bool negative = false;
+  char separator = 0;
+};
+
+Operand RandomOperand(std::mt19937_64& rng, std::size_t max_digits) {
+  std::uniform_int_distribution<std::size_t> length(0, max_digits);
+  std::uniform_int_distribution<int> digit(0, 9), coin(0, 3);
+  Operand operand;
+  operand.negative = coin(rng) == 0;
+  auto digits = [&](std::size_t n) {
+    std::string s;
+    const bool nines = coin(rng) == 0;
+    const bool zeros_first = coin(rng) == 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      s += static_cast<char>('0' + (nines ? 9 : (zeros_first && i < n / 2) ? 0 : digit(rng)));
+    }
+    return s;
+  };
+  const std::string integer = digits(length(rng));
+  std::string fraction;
+  if (coin(rng) != 0) {
+    operand.separator = coin(rng) < 2 ? ',' : '.';
+    fraction = digits(length(rng) / 4);
+  }
+  operand.text = (operand.negative ? "-" : "") + integer;
+  if (operand.separator != 0) operand.text += operand.separator + fraction;
+  operand.digits = integer + fraction;
+  operand.fraction = static_cast<long>(fraction.size());
+  return operand;
+}
+
+mpz_class Value(const std::string& digits) {
+  return digits.empty() ? mpz_class(0) : mpz_class(digits, 10);
+}
+
+mpz_class PowerOfTen(long exponent) {
+  mpz_class power;
+  mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(exponent));
+  return power;
+}
+
+// The text rules written out once more: digits of `value` with the separator `fraction`
+// digits from the end, the sign, then the literal normal form.
+std::string Expected(const mpz_class& value, long fraction, char separator, bool negative) {
+  std::string digits = value.get_str();
+  std::string text;
+  if (fraction == 0) {
+    text = digits + separator;
+  } else if (static_cast<long>(digits.size()) >= fraction) {
+    const std::size_t whole = digits.size() - static_cast<std::size_t>(fraction);
+    text = digits.substr(0, whole) + separator + digits.substr(whole);
+  } else {
+    text =
+        separator + std::string(static_cast<std::size_t>(fraction) - digits.size(), '0') + digits;
+  }
+  if (negative) text = "-" + text;
+  return A(reference::Normalize(U(text)));
+}
+
+TEST(MultiplyDivideAgainstGmp, LongOperands) {
+  const std::uint64_t seed = arith_test::Seed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> precision(-3, 60);
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t size = i < 250 ? 60 : 3000;
+    const Operand a = RandomOperand(rng, size);
+    const Operand b = RandomOperand(rng, size);
+    const bool negative = a.negative != b.negative;
+    {
+      const Module1::Result product = Module1::MultiplyNumbers(U(a.text), U(b.text));
+      ASSERT_TRUE(product.accepted());
+      const char separator = b.separator ? b.separator : a.separator ? a.separator : ',';
+      const long fraction = a.fraction + b.fraction;
+      std::string expected = Expected(Value(a.digits) * Value(b.digits), fraction,
+                                      fraction == 0 ? ',' : separator, negative);
+      if (a.digits.empty() && fraction == 0) expected = negative ? "-0" : "0";
+      ASSERT_EQ(A(product.text), expected) << a.text << " * " << b.text;
+    }
+    const mpz_class n = Value(a.digits), m = Value(b.digits);
+    const int p = precision(rng);
+    const Module1::Result quotient = Module1::DivideNumbers(U(a.text), U(b.text), p);
+    if (m == 0) {
+      ASSERT_EQ(quotient.outcome, Outcome::kZeroDivisor);
+      continue;
+    }
+    // (n / 10^fa) / (m / 10^fb), scaled by 10^p, rounded half up (or cut for p < 0).
+    const long kept = p < 0 ? 0 : p;
+    const mpz_class numerator = n * PowerOfTen(b.fraction + kept);
+    const mpz_class denominator = m * PowerOfTen(a.fraction);
+    mpz_class q = numerator / denominator;
+    const mpz_class r = numerator - q * denominator;
+    if (p >= 0 && 2 * r >= denominator) q += 1;
+    ASSERT_TRUE(quotient.accepted());
+    ASSERT_EQ(A(quotient.text), Expected(q, kept, b.separator ? b.separator : ',', negative))
+        << a.text << " / " << b.text << " to " << p;
+  }
+}
+
+TEST(DivideLimits, HugePrecision) {
+  const Module1::Result exact = Module1::DivideNumbers(u"1", u"4", 2147483647);
+  EXPECT_EQ(A(exact.text), "0,25");
+  const Module1::Result exact_long = Module1::DivideNumbers(u"-1", u"0,00064", 2147483647);
+  EXPECT_EQ(A(exact_long.text), "-1562,5");
+
+  const Module1::Result endless = Module1::DivideNumbers(u"1", u"3", 2147483647);
+  EXPECT_EQ(endless.outcome, Outcome::kTooLong);
+  EXPECT_TRUE(endless.text.empty());
+
+  const mpz_class expected = (PowerOfTen(50) + 3) / 7;  // 10^30 · 10^20 / 7, rounded half up
+  const Module1::Result long_quotient =
+      Module1::DivideNumbers(u"1000000000000000000000000000000", u"7", 20);
+  EXPECT_EQ(A(long_quotient.text), Expected(expected, 20, ',', false));
+}
+
+}  // namespace
