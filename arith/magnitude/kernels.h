@@ -35,16 +35,40 @@ inline Limb SubInPlace(Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
 Limb MulLimb(Limb* r, const Limb* a, std::size_t n, Limb m, Limb carry_in = 0);
 
 // ---- Multiplication: r[0..an+bn) = a * b, r not overlapping a or b. ----
+// a == b with an == bn (the same span) is a square, which some rungs compute faster.
 
 // Schoolbook, rows of products accumulated in 64-bit columns. Any an, bn >= 1.
-// Scratch: MulSchoolbookScratch(an, bn) limbs of 64 bits, counted as std::uint64_t.
+// Scratch: MulSchoolbookScratch(an, bn) words of 64 bits.
 std::size_t MulSchoolbookScratch(std::size_t an, std::size_t bn);
 void MulSchoolbook(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
                    std::uint64_t* scratch);
+// r[0..2n) = a^2, the products a[i] * a[j] for i != j formed once. Scratch: 2n words.
+void SqrSchoolbook(Limb* r, const Limb* a, std::size_t n, std::uint64_t* scratch);
 
-// r = a * b by whatever algorithm suits the sizes; an, bn >= 1. a == b (same pointer, same
-// length) squares. Allocates its own scratch.
+// Karatsuba, one level: three products of half size, each through MulRec. Needs
+// an >= bn > (an + 1) / 2. Scratch: KaratsubaScratch(an, bn) limbs.
+std::size_t KaratsubaScratch(std::size_t an, std::size_t bn);
+void MulKaratsuba(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
+                  Limb* scratch);
+
+// Number-theoretic transform over three primes with a Chinese-remainder step; exact for
+// an + bn <= kNttMaxLimbs. Allocates its own buffers; may use several threads (see Threads()).
+inline constexpr std::size_t kNttMaxLimbs = std::size_t{1} << 24;
+void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+
+// The ladder: picks schoolbook, Karatsuba or the transform by size, and cuts a much longer
+// operand into pieces. Any an, bn >= 1, in either order. Scratch: MulRecScratch(an, bn) limbs.
+std::size_t MulRecScratch(std::size_t an, std::size_t bn);
+void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn, Limb* scratch);
+
+// MulRec with scratch of its own.
 void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+
+// How many threads the transform may use: hardware_concurrency(), or fewer when the
+// environment variable LONGHAND_THREADS or SetThreads() asks for fewer (1 forces one thread).
+unsigned Threads();
+// 0 restores the default.
+void SetThreads(unsigned n);
 
 // ---- Division ----
 

@@ -1,4 +1,4 @@
-// Schoolbook multiplication with 64-bit column sums.
+// Schoolbook multiplication and squaring with 64-bit column sums.
 #include <algorithm>
 
 #include "arith/magnitude/kernels.h"
@@ -10,6 +10,19 @@ namespace {
 // (kBase - 1)^2 and a carried column below kBase, so 18 rows stay below 2^64:
 // 18 * (10^9 - 1)^2 + 10^9 < 1.8 * 10^19 < 1.84 * 10^19.
 constexpr std::size_t kRowsPerCarry = 18;
+
+// Carries t[from..n) so that every column is below kBase; t[n - 1] must absorb the last carry.
+// Columns from `stop` on are known to be zero, so the pass ends there once nothing is carried.
+void CarryColumns(std::uint64_t* t, std::size_t from, std::size_t stop, std::size_t n) {
+  std::uint64_t carry = 0;
+  for (std::size_t k = from; k < n; ++k) {
+    if (k >= stop && carry == 0) break;
+    const std::uint64_t x = t[k] + carry;
+    carry = x / kBase;
+    t[k] = x - carry * kBase;
+  }
+  if (carry != 0) InternalError("schoolbook column overflow");
+}
 
 }  // namespace
 
@@ -27,16 +40,39 @@ void MulSchoolbook(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::s
       std::uint64_t* ti = t + i;
       for (std::size_t j = 0; j < bn; ++j) ti[j] += ai * b[j];
     }
-    // Carry from column i0 up; the columns below i0 are final.
-    std::uint64_t carry = 0;
-    for (std::size_t k = i0; k < rn; ++k) {
-      if (k >= i1 + bn && carry == 0) break;
-      const std::uint64_t x = t[k] + carry;
-      carry = x / kBase;
-      t[k] = x - carry * kBase;
-    }
+    CarryColumns(t, i0, i1 + bn, rn);
   }
   for (std::size_t k = 0; k < rn; ++k) r[k] = static_cast<Limb>(t[k]);
+}
+
+void SqrSchoolbook(Limb* r, const Limb* a, std::size_t n, std::uint64_t* scratch) {
+  const std::size_t rn = 2 * n;
+  std::uint64_t* t = scratch;
+  std::fill(t, t + rn, std::uint64_t{0});
+  // t = the sum of a[i] * a[j] * kBase^(i+j) over i < j.
+  for (std::size_t i0 = 0; i0 < n; i0 += kRowsPerCarry) {
+    const std::size_t i1 = std::min(n, i0 + kRowsPerCarry);
+    for (std::size_t i = i0; i < i1; ++i) {
+      const std::uint64_t ai = a[i];
+      std::uint64_t* ti = t + i;
+      for (std::size_t j = i + 1; j < n; ++j) ti[j] += ai * a[j];
+    }
+    CarryColumns(t, 2 * i0 + 1, i1 + n, rn);
+  }
+  // r = 2t + the squares a[i]^2 * kBase^(2i).
+  Limb carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t sq = std::uint64_t{a[i]} * a[i];
+    const std::uint64_t sq_hi = sq / kBase;
+    const std::uint64_t lo = 2 * t[2 * i] + (sq - sq_hi * kBase) + carry;  // < 3 * kBase + 1
+    const std::uint64_t lo_carry = lo / kBase;
+    r[2 * i] = static_cast<Limb>(lo - lo_carry * kBase);
+    const std::uint64_t hi = 2 * t[2 * i + 1] + sq_hi + lo_carry;
+    const std::uint64_t hi_carry = hi / kBase;
+    r[2 * i + 1] = static_cast<Limb>(hi - hi_carry * kBase);
+    carry = static_cast<Limb>(hi_carry);
+  }
+  if (carry != 0) InternalError("schoolbook square overflow");
 }
 
 }  // namespace magnitude::kernels

@@ -1,5 +1,13 @@
-// Multiply: picks the algorithm by the operands' sizes (see cutoffs.h).
-//   mul_schoolbook.cpp  rows of limb products, for short operands
+// Multiply and its ladder. The rungs, by the shorter operand's length (cutoffs.h):
+//   mul_schoolbook.cpp  below kKaratsubaMul limbs: rows of limb products in 64-bit columns
+//   mul_karatsuba.cpp   below kNttMul: three half-size products, each back through MulRec
+//   mul_ntt.cpp         from kNttMul: a three-prime number-theoretic transform, several threads
+//                       for long transforms (threads.cpp)
+// A much longer operand is cut into pieces about as long as the shorter one, so every rung
+// sees operands of similar length; squares (the same span twice) take the square paths.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <memory>
 
 #include "arith/magnitude/cutoffs.h"
@@ -8,10 +16,98 @@
 
 namespace magnitude {
 namespace kernels {
+namespace {
+
+// Limbs of the longer operand per schoolbook piece; a piece's columns live on the stack.
+constexpr std::size_t kSchoolbookPiece = 256;
+constexpr std::size_t kSchoolbookStack = kSchoolbookPiece + cutoffs::kKaratsubaMul;
+static_assert(cutoffs::kKaratsubaSqr <= kSchoolbookStack, "a schoolbook square must fit the stack");
+static_assert(cutoffs::kKaratsubaMul <= kSchoolbookPiece, "pieces must not be shorter than b");
+
+bool UseNtt(std::size_t an, std::size_t bn, bool square) {
+  return bn >= (square ? cutoffs::kNttSqr : cutoffs::kNttMul) && an + bn <= kNttMaxLimbs;
+}
+
+// For an >= bn: how many limbs of a each piece takes, or an when a is not cut.
+std::size_t PieceLength(std::size_t an, std::size_t bn) {
+  if (bn < cutoffs::kKaratsubaMul) return std::min(an, kSchoolbookPiece);
+  if (bn > (an + 1) / 2) return an;  // balanced enough for Karatsuba's split
+  if (UseNtt(2 * bn, bn, false)) {
+    // Fill the transform: pieces of bit_ceil(2 bn) - bn limbs cost the same as pieces of bn.
+    return std::min({an, std::bit_ceil(2 * bn) - bn, kNttMaxLimbs - bn});
+  }
+  return bn;
+}
+
+// r = a * b for an >= bn >= 1, a not cut into pieces.
+void MulPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
+              Limb* scratch) {
+  const bool square = a == b && an == bn;
+  if (bn < (square ? cutoffs::kKaratsubaSqr : cutoffs::kKaratsubaMul)) {
+    std::array<std::uint64_t, 2 * kSchoolbookStack> columns;
+    if (square) {
+      SqrSchoolbook(r, a, an, columns.data());
+    } else {
+      MulSchoolbook(r, a, an, b, bn, columns.data());
+    }
+  } else if (UseNtt(an, bn, square)) {
+    MulNtt(r, a, an, b, bn);
+  } else {
+    MulKaratsuba(r, a, an, b, bn, scratch);
+  }
+}
+
+std::size_t PieceScratch(std::size_t an, std::size_t bn) {
+  const bool small = bn < std::min(cutoffs::kKaratsubaMul, cutoffs::kKaratsubaSqr);
+  if (small || UseNtt(an, bn, false)) return 0;
+  return KaratsubaScratch(an, bn);
+}
+
+}  // namespace
+
+std::size_t MulRecScratch(std::size_t an, std::size_t bn) {
+  if (an < bn) std::swap(an, bn);
+  const std::size_t piece = PieceLength(an, bn);
+  if (piece == an) return PieceScratch(an, bn);
+  // A piece's product goes to scratch first and is then added into r. Every piece but the
+  // last is a whole `piece` long.
+  const std::size_t last = an % piece;
+  return piece + bn + std::max(PieceScratch(piece, bn), last == 0 ? 0 : MulRecScratch(last, bn));
+}
+
+void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn, Limb* scratch) {
+  if (an < bn) {
+    std::swap(a, b);
+    std::swap(an, bn);
+  }
+  const std::size_t piece = PieceLength(an, bn);
+  if (piece == an) {
+    MulPiece(r, a, an, b, bn, scratch);
+    return;
+  }
+  // r = the sum of (a's piece at offset i) * b * kBase^i, each piece's product added in.
+  Limb* product = scratch;
+  Limb* rest = scratch + piece + bn;
+  MulPiece(r, a, piece, b, bn, rest);
+  std::size_t filled = piece + bn;
+  for (std::size_t i = piece; i < an; i += piece) {
+    const std::size_t pn = std::min(piece, an - i);
+    if (pn == piece) {
+      MulPiece(product, a + i, pn, b, bn, rest);
+    } else {
+      MulRec(product, a + i, pn, b, bn, rest);
+    }
+    // r[i..filled) overlaps the product's low limbs; the rest of r is not written yet.
+    if (AddInPlace(product, pn + bn, r + i, filled - i) != 0) InternalError("piece sum overflow");
+    std::copy(product, product + pn + bn, r + i);
+    filled = i + pn + bn;
+  }
+}
 
 void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
-  auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(MulSchoolbookScratch(an, bn));
-  MulSchoolbook(r, a, an, b, bn, scratch.get());
+  const std::size_t need = MulRecScratch(an, bn);
+  auto scratch = std::make_unique_for_overwrite<Limb[]>(need == 0 ? 1 : need);
+  MulRec(r, a, an, b, bn, scratch.get());
 }
 
 }  // namespace kernels
@@ -19,7 +115,11 @@ void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
 Natural Multiply(const Natural& a, const Natural& b) {
   if (a.empty() || b.empty()) return {};
   Natural r(a.size() + b.size());
-  kernels::MulAny(r.data(), a.data(), a.size(), b.data(), b.size());
+  if (&a == &b) {
+    kernels::MulAny(r.data(), a.data(), a.size(), a.data(), a.size());
+  } else {
+    kernels::MulAny(r.data(), a.data(), a.size(), b.data(), b.size());
+  }
   while (!r.empty() && r.back() == 0) r.pop_back();
   return r;
 }

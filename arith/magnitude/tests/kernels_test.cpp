@@ -1,0 +1,209 @@
+// Each multiplication rung against the schoolbook kernel and GMP, over the length pairs
+// around every cut-off, with guard limbs around every output.
+#include "arith/magnitude/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/tests/oracle.h"
+
+namespace magnitude::kernels {
+namespace {
+
+using testing::Mpz;
+using testing::Operands;
+using testing::OracleDigits;
+using testing::TestSeed;
+
+constexpr Limb kGuard = 0xC0FFEE11u;  // not a limb value
+constexpr std::size_t kGuards = 4;
+
+// An output span of n limbs with guard limbs on both sides.
+class Guarded {
+ public:
+  explicit Guarded(std::size_t n) : buf_(n + 2 * kGuards, kGuard), n_(n) {}
+  Limb* data() { return buf_.data() + kGuards; }
+  Natural value() const {
+    Natural v(buf_.begin() + kGuards, buf_.begin() + static_cast<std::ptrdiff_t>(kGuards + n_));
+    while (!v.empty() && v.back() == 0) v.pop_back();
+    return v;
+  }
+  bool guards_intact() const {
+    return std::all_of(buf_.begin(), buf_.begin() + kGuards, [](Limb l) { return l == kGuard; }) &&
+           std::all_of(buf_.end() - kGuards, buf_.end(), [](Limb l) { return l == kGuard; });
+  }
+
+ private:
+  std::vector<Limb> buf_;
+  std::size_t n_;
+};
+
+Natural Trimmed(Natural n) {
+  while (!n.empty() && n.back() == 0) n.pop_back();
+  return n;
+}
+
+Natural Schoolbook(const Natural& a, const Natural& b) {
+  Natural r(a.size() + b.size());
+  std::vector<std::uint64_t> scratch(MulSchoolbookScratch(a.size(), b.size()));
+  MulSchoolbook(r.data(), a.data(), a.size(), b.data(), b.size(), scratch.data());
+  return Trimmed(r);
+}
+
+std::string GmpProduct(const Natural& a, const Natural& b) {
+  Mpz x(OracleDigits(a)), y(OracleDigits(b)), r;
+  mpz_mul(r.get(), x.get(), y.get());
+  return r.str();
+}
+
+using MulKernel = std::function<void(Limb*, const Limb*, std::size_t, const Limb*, std::size_t)>;
+
+// Runs `kernel` on a and b (b == nullptr: a squared), checks the guards and the inputs.
+Natural RunKernel(const MulKernel& kernel, const Natural& a, const Natural* b) {
+  const Natural a_before = a;
+  const Natural& bb = b == nullptr ? a : *b;
+  Guarded r(a.size() + bb.size());
+  kernel(r.data(), a.data(), a.size(), bb.data(), bb.size());
+  EXPECT_TRUE(r.guards_intact()) << a.size() << " x " << bb.size();
+  EXPECT_EQ(a, a_before);
+  return r.value();
+}
+
+// Operands of one shape: random, all 9s, and random with runs of zero limbs at the top of the
+// low half (which makes Karatsuba's differences short).
+std::vector<Natural> Shapes(Operands& gen, std::size_t n) {
+  Natural holes = gen.Limbs(n);
+  for (std::size_t i = n / 4; i < n / 2; ++i) holes[i] = 0;
+  return {gen.Limbs(n), gen.Limbs(n, true), holes};
+}
+
+// Lengths near each cut-off, with much shorter and much longer partners.
+std::vector<std::pair<std::size_t, std::size_t>> PairsAround(std::size_t cut) {
+  std::set<std::size_t> near;
+  for (std::size_t d = 0; d <= 3; ++d) {
+    if (cut > d) near.insert(cut - d);
+    near.insert(cut + d);
+  }
+  near.insert(2 * cut - 1);
+  near.insert(2 * cut + 1);
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (const std::size_t x : near) {
+    for (const std::size_t y : near) pairs.emplace_back(x, y);
+    for (const std::size_t y : {std::size_t{1}, std::size_t{2}, cut / 2 + 1, 3 * cut + 5}) {
+      pairs.emplace_back(x, y);
+      pairs.emplace_back(y, x);
+    }
+  }
+  return pairs;
+}
+
+void ExpectSameAsSchoolbook(const MulKernel& kernel, std::size_t an, std::size_t bn,
+                            Operands& gen) {
+  const std::vector<Natural> as = Shapes(gen, an);
+  const std::vector<Natural> bs = Shapes(gen, bn);
+  for (std::size_t k = 0; k < as.size(); ++k) {
+    EXPECT_EQ(RunKernel(kernel, as[k], &bs[k]), Schoolbook(as[k], bs[k])) << an << " x " << bn;
+    if (an == bn) {
+      EXPECT_EQ(RunKernel(kernel, as[k], nullptr), Schoolbook(as[k], as[k])) << an;
+    }
+  }
+}
+
+TEST(SchoolbookTest, MatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const auto& [an, bn] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {1, 1}, {1, 30}, {17, 18}, {19, 19}, {40, 3}, {300, 300}}) {
+    for (const Natural& a : Shapes(gen, an)) {
+      const Natural b = gen.Limbs(bn, a.back() == kBase - 1);
+      EXPECT_EQ(OracleDigits(Schoolbook(a, b)), GmpProduct(a, b)) << an << " x " << bn;
+      if (an == bn) {
+        Guarded r(2 * an);
+        std::vector<std::uint64_t> scratch(2 * an);
+        SqrSchoolbook(r.data(), a.data(), an, scratch.data());
+        EXPECT_TRUE(r.guards_intact());
+        EXPECT_EQ(OracleDigits(r.value()), GmpProduct(a, a)) << an << " squared";
+      }
+    }
+  }
+}
+
+TEST(KaratsubaTest, MatchesSchoolbookAroundCutoffs) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const MulKernel karatsuba = [](Limb* r, const Limb* a, std::size_t an, const Limb* b,
+                                 std::size_t bn) {
+    std::vector<Limb> scratch(KaratsubaScratch(an, bn));
+    MulKaratsuba(r, a, an, b, bn, scratch.data());
+  };
+  for (const std::size_t cut : {cutoffs::kKaratsubaMul, cutoffs::kKaratsubaSqr}) {
+    for (const auto& [an, bn] : PairsAround(cut)) {
+      // One Karatsuba level needs the shorter operand above half the longer.
+      if (std::max(an, bn) < 2 || 2 * std::min(an, bn) <= std::max(an, bn) + 1) continue;
+      ExpectSameAsSchoolbook(karatsuba, std::max(an, bn), std::min(an, bn), gen);
+    }
+  }
+}
+
+TEST(NttTest, MatchesSchoolbookAroundCutoffs) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const std::size_t cut : {cutoffs::kNttMul, cutoffs::kNttSqr}) {
+    for (const auto& [an, bn] : PairsAround(cut)) ExpectSameAsSchoolbook(MulNtt, an, bn, gen);
+  }
+  // Transform lengths at and just past powers of two.
+  for (const std::size_t n : std::vector<std::size_t>{1, 2, 3, 4, 5, 16, 17, 256, 257}) {
+    ExpectSameAsSchoolbook(MulNtt, n, n, gen);
+  }
+}
+
+// The whole ladder, as Multiply runs it: every length pair up to a bound, and pairs around
+// every cut-off, including a much longer operand cut into pieces.
+TEST(LadderTest, MatchesSchoolbook) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t bound = std::min<std::size_t>(2 * cutoffs::kKaratsubaMul + 4, 40);
+  for (std::size_t an = 1; an <= bound; ++an) {
+    for (std::size_t bn = 1; bn <= bound; ++bn) ExpectSameAsSchoolbook(MulAny, an, bn, gen);
+  }
+  for (const std::size_t cut : {cutoffs::kKaratsubaMul, cutoffs::kNttMul}) {
+    for (const auto& [an, bn] : PairsAround(cut)) ExpectSameAsSchoolbook(MulAny, an, bn, gen);
+  }
+  ExpectSameAsSchoolbook(MulAny, 10 * cutoffs::kNttMul + 7, cutoffs::kNttMul + 1, gen);
+  ExpectSameAsSchoolbook(MulAny, 7 * cutoffs::kKaratsubaMul + 3, 2 * cutoffs::kKaratsubaMul, gen);
+}
+
+// A transform long enough for threads gives the same limbs on one thread and on many, and the
+// same as GMP.
+TEST(NttTest, ThreadsAgreeWithGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t n = cutoffs::kNttThreads / 2 + 3;
+  const Natural a = gen.Limbs(n);
+  const Natural b = gen.Limbs(n - 5, true);
+  SetThreads(1);
+  const Natural one = RunKernel(MulNtt, a, &b);
+  const Natural one_sq = RunKernel(MulNtt, a, nullptr);
+  SetThreads(0);
+  EXPECT_EQ(RunKernel(MulNtt, a, &b), one);
+  EXPECT_EQ(RunKernel(MulNtt, a, nullptr), one_sq);
+  Mpz x(testing::Narrow(ToDigits(a))), y(testing::Narrow(ToDigits(b))), p, s;
+  mpz_mul(p.get(), x.get(), y.get());
+  mpz_mul(s.get(), x.get(), x.get());
+  EXPECT_EQ(testing::Narrow(ToDigits(one)), p.str());
+  EXPECT_EQ(testing::Narrow(ToDigits(one_sq)), s.str());
+}
+
+}  // namespace
+}  // namespace magnitude::kernels
