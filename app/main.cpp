@@ -1,0 +1,70 @@
+// Start-up: the main window opens with the focus in its first box; "Exit" ends the program.
+// The other windows are created hidden the first time something refers to them.
+#include <QApplication>
+#include <memory>
+#include <type_traits>
+
+#include "app/state/shared.h"
+#include "app/state/windows.h"
+#include "app/version.h"
+#include "ui/main/form1.h"
+#if defined(LONGHAND_HAVE_FORM2)
+#include "ui/alt/form2.h"
+#endif
+#if defined(LONGHAND_HAVE_FORM3)
+#include "ui/clip/form3.h"
+#endif
+#if defined(LONGHAND_HAVE_FORM4)
+#include "ui/help/form4.h"
+#endif
+
+namespace {
+
+// The version record, kept in the binary where tools outside the program can read it.
+[[gnu::used]] constexpr char kVersionRecord[] =
+    "FileVersion=" LONGHAND_VERSION_TEXT "; ProductVersion=" LONGHAND_VERSION_TEXT
+    "; Comments=" LONGHAND_VERSION_COMMENT;
+
+// Registers `Window` for `register_factory` once it implements the registry's interface.
+template <typename Interface, typename Window, typename Register>
+void RegisterWhenReady(Register register_factory) {
+  if constexpr (std::is_base_of_v<Interface, Window>) {
+    register_factory([]() -> std::unique_ptr<Interface> { return std::make_unique<Window>(); });
+  }
+}
+
+void RegisterWindows() {
+#if defined(LONGHAND_HAVE_FORM2)
+  RegisterWhenReady<app::AltWindow, ui::Form2>(&app::Windows::RegisterForm2);
+#endif
+#if defined(LONGHAND_HAVE_FORM3)
+  RegisterWhenReady<app::ClipWindow, ui::Form3>(&app::Windows::RegisterForm3);
+#endif
+#if defined(LONGHAND_HAVE_FORM4)
+  RegisterWhenReady<app::HelpWindow, ui::Form4>(&app::Windows::RegisterForm4);
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Longhand"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(LONGHAND_VERSION_TEXT));
+  application.setProperty("comments", QStringLiteral(LONGHAND_VERSION_COMMENT));
+  application.setProperty("versionRecord", QString::fromLatin1(kVersionRecord));
+  // Only "Exit" ends the program, with QCoreApplication::exit(0).
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  RegisterWindows();
+  int result = 0;
+  {
+    ui::Form1 form1;
+    app::Windows::SetMain(&form1);
+    form1.show();
+    form1.activateWindow();
+    result = QApplication::exec();
+    app::Windows::Reset();
+  }
+  return result;
+}
