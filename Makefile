@@ -19,8 +19,21 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# `make test` runs every test twice: in the normal build, then in a sanitizer build (clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer, -O1 with assertions on, libFuzzer for the
+# fuzz targets, the algorithm cut-offs lowered so every rung runs on small operands).
+ASAN_BUILD ?= build-asan
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+	  -DCMAKE_CXX_COMPILER=clang++ -DLONGHAND_SANITIZE=ON -DLONGHAND_FUZZ=ON \
+	  -DLONGHAND_TEST_CUTOFFS=ON -DLONGHAND_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 run: build
 	@scripts/run $(BUILD)/bin/longhand

@@ -11,12 +11,24 @@ if(LONGHAND_WERROR)
   target_compile_options(longhand_warnings INTERFACE -Werror)
 endif()
 
+# The fuzz targets link libFuzzer; everything else is only instrumented for coverage, so the
+# fuzzer sees the branches of the code under test. Clang only.
+option(LONGHAND_FUZZ "Link the fuzz targets with libFuzzer (clang)" OFF)
+if(LONGHAND_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "LONGHAND_FUZZ needs clang++ (-DCMAKE_CXX_COMPILER=clang++)")
+endif()
+
 add_library(longhand_options INTERFACE)
 if(LONGHAND_TEST_CUTOFFS)
   target_compile_definitions(longhand_options INTERFACE LONGHAND_TEST_CUTOFFS=1)
 endif()
 if(LONGHAND_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_compile_options(longhand_options INTERFACE ${_san})
+  # File and line in sanitizer reports, at little build cost.
+  target_compile_options(longhand_options INTERFACE ${_san}
+    $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
   target_link_options(longhand_options INTERFACE ${_san})
+endif()
+if(LONGHAND_FUZZ)
+  target_compile_options(longhand_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
