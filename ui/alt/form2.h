@@ -1,0 +1,59 @@
+// The alternative-mode window: a second calculator below the main window that recalculates
+// on every change of its two input boxes, with the operation chosen by its three options
+// (add, subtract, multiply). Changing the option does not recalculate; the next change of a
+// box does. Like the main window it shows the time taken and the three lengths.
+//
+// The window reads and writes StartTick and EndTick but never LastOperator: layout builds
+// take the operator from its selected option while it is shown.
+#pragma once
+
+#include <QString>
+
+#include "app/state/windows.h"
+#include "platform/form.h"
+#include "platform/label_button.h"
+#include "platform/option_button.h"
+#include "platform/text_box.h"
+
+namespace ui {
+
+class Form2 : public platform::Form, public app::AltWindow {
+  Q_OBJECT
+
+ public:
+  explicit Form2(QWidget* parent = nullptr);
+
+  // app::AltWindow
+  bool Shown() const override { return IsShown(); }
+  void ShowWindow() override;
+  void HideWindow() override { hide(); }
+  QString BoxText(int box) const override;
+  int SelectedOption() const override;
+
+  // Run after every change of the box's text, by the user or by the program.
+  void Text1_Change();
+  void Text2_Change();
+  // Select the whole text of the box.
+  void Text1_GotFocus() { text1_->SelectAll(); }
+  void Text2_GotFocus() { text2_->SelectAll(); }
+
+ private:
+  // An emptied box gets "0", selected so that the next key replaces it. Writing it is a change
+  // of its own, so the change handling runs once, nested, for the "0" before this returns.
+  static bool ResetIfEmpty(platform::TextBox* box);
+  // Computes Text1 op Text2 into Text3, then takes EndTick and fills the readouts.
+  void Recalculate();
+
+  platform::TextBox* text1_;
+  platform::TextBox* text2_;
+  platform::TextBox* text3_;
+  platform::OptionButton* option1_;
+  platform::OptionButton* option2_;
+  platform::OptionButton* option3_;
+  platform::Label* label1_;  // time
+  platform::Label* label4_;  // length of Text1
+  platform::Label* label5_;  // length of Text2
+  platform::Label* label6_;  // length of Text3
+};
+
+}  // namespace ui
