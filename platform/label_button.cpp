@@ -1,7 +1,9 @@
 #include "platform/label_button.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 
 namespace platform {
@@ -36,9 +38,21 @@ void Label::SetForeColor(Rgb color) {
 }
 
 void Label::SetBorder(bool single) {
-  setFrameStyle(single ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
-  setLineWidth(1);
+  // Drawn by paintEvent in the style's text colour: the text colour does not tint it.
+  border_ = single;
+  const int margin = single ? 1 : 0;
+  setContentsMargins(margin, margin, margin, margin);
+  update();
   FitCaption();
+}
+
+void Label::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!border_) return;
+  QPainter painter(this);
+  painter.setPen(QApplication::palette(this).color(
+      isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void Label::SetCentred(bool centred) {

@@ -53,10 +53,12 @@ class Label : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void FitCaption();
 
+  bool border_ = false;
   bool auto_size_ = false;
   bool pressed_ = false;
   bool color_set_ = false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -154,6 +155,18 @@ TEST(LabelTest, ColourReadsBackAsWritten) {
     label.SetForeColor(c);
     EXPECT_EQ(label.ForeColor(), c);
   }
+}
+
+TEST(LabelTest, TextColourDoesNotTintTheBorder) {
+  Label label;
+  label.resize(60, 20);
+  label.SetBorder(true);
+  label.SetCaption("Add (+)");
+  label.SetForeColor(kRed);
+  const QImage image = label.grab().toImage();
+  EXPECT_NE(image.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(0, 0), image.pixelColor(59, 19));
+  EXPECT_NE(image.pixelColor(0, 0), image.pixelColor(30, 1));  // inside: background
 }
 
 TEST(LabelTest, ClickOnlyWhenReleasedOverTheLabel) {
