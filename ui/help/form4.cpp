@@ -59,6 +59,11 @@ Form4::Form4(QWidget* parent) : Form(parent) {
   connect(topics_[5], &platform::Label::Click, this, &Form4::Label6_Click);
 }
 
+void Form4::ShowWindow() {
+  show();
+  activateWindow();
+}
+
 platform::Label* Form4::TopicLabel(std::int32_t topic) const {
   if (topic < 1 || topic > kHelpTopicCount) return nullptr;
   return topics_[static_cast<std::size_t>(topic - 1)];

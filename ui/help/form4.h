@@ -8,16 +8,22 @@
 #include <cstdint>
 #include <string>
 
+#include "app/state/windows.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
 
 namespace ui {
 
-class Form4 : public platform::Form {
+class Form4 : public platform::Form, public app::HelpWindow {
   Q_OBJECT
 
  public:
   explicit Form4(QWidget* parent = nullptr);
+
+  // app::HelpWindow
+  bool Shown() const override { return IsShown(); }
+  void ShowWindow() override;
+  void HideWindow() override { hide(); }
 
   // Topic clicks, one per topic label.
   void Label1_Click() { TopicClick(1); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QTest>
 #include <vector>
 
@@ -36,7 +37,7 @@ std::int32_t RedTopic(const Form4& form) {
 class Form4Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    form.show();
+    form.ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   }
   void ClickTopic(std::int32_t topic) {
@@ -79,8 +80,10 @@ TEST_F(Form4Test, TopicClicksToggleAndReplace) {
 
 TEST_F(Form4Test, HidingKeepsTheShownTopic) {
   ClickTopic(5);
-  form.hide();
-  form.show();
+  form.HideWindow();
+  EXPECT_FALSE(form.Shown());
+  form.ShowWindow();
+  EXPECT_TRUE(form.Shown());
   EXPECT_EQ(RedTopic(form), 5);
   EXPECT_EQ(Area(), TextOf(5));
 }
@@ -91,7 +94,11 @@ TEST_F(Form4Test, WindowAndAreaLookAsDesigned) {
   EXPECT_EQ(form.pos(), QPoint(form.Pixels(4350), form.Pixels(4425)));
 
   platform::Label* area = form.lblHelp();
-  EXPECT_EQ(area->frameShape(), QFrame::Box);
+  // A single border: the edge is drawn, the inside of the empty area is not.
+  const QImage image = area->grab().toImage();
+  const QColor inside = image.pixelColor(image.width() / 2, image.height() / 2);
+  EXPECT_NE(image.pixelColor(0, image.height() / 2), inside);
+  EXPECT_NE(image.pixelColor(image.width() / 2, 0), inside);
   EXPECT_EQ(area->geometry().topLeft(), QPoint(form.Pixels(2760) + 1, form.Pixels(120) + 1));
   EXPECT_NEAR(area->font().pointSizeF(), 8.25, 0.01);
   const QFontMetricsF metrics(area->font());
