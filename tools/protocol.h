@@ -1,0 +1,50 @@
+// The line protocol of numtext: one request a line, one answer line each.
+//
+// A request is fields separated by TAB, the operation first; missing trailing fields are
+// empty and extra ones are ignored. Fields are taken as they stand (no escapes are read):
+//   add A B | sub A B | mul A B | div A B P | cmp A B | norm A | stacked A B R OP | inline A B R OP
+// P is read as the Divide command reads its input box's answer. cmp answers 1, 2 or 3.
+// An answer is the result, escaped (see AppendEscaped), then a TAB and the text of each
+// message box the operation would show, in order; a refused operation answers its empty
+// result and its message.
+//
+// Texts are UTF-8 outside and UTF-16 inside, one UTF-16 unit per character of a box.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace numtext {
+
+// UTF-8 to UTF-16. Every maximal ill-formed subsequence becomes one U+FFFD (as Unicode
+// recommends); nothing is refused. Runs of ASCII take a fast path.
+std::u16string FromUtf8(std::string_view bytes);
+
+// Appends `text` as UTF-8; an unpaired surrogate is written as U+FFFD.
+void AppendUtf8(std::u16string_view text, std::string& out);
+
+// Appends `text` as UTF-8 with "\" written as "\\", TAB as "\t", CR as "\r" and LF as "\n",
+// so that any text fits in one field of one line.
+void AppendEscaped(std::u16string_view text, std::string& out);
+
+struct Reply {
+  bool known = true;  // false for an unknown operation: then result and messages are empty
+  std::u16string result;
+  std::vector<std::u16string> messages;
+  // How long the operation itself took: UTF-16 texts in memory to a UTF-16 text in memory.
+  std::chrono::nanoseconds elapsed{0};
+};
+
+// Runs one request; `line` is without its line end.
+Reply Run(std::string_view line);
+
+// Appends the answer line for `reply`, without a line end.
+void AppendAnswer(const Reply& reply, std::string& out);
+
+// The line without its line end: a final LF and a CR before it (a lone CR at the very end of
+// the last line too) are dropped, so files with CR LF line ends read as with LF.
+std::string_view WithoutLineEnd(std::string_view line);
+
+}  // namespace numtext

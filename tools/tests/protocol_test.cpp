@@ -1,0 +1,100 @@
+#include "protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using numtext::AppendEscaped;
+using numtext::AppendUtf8;
+using numtext::FromUtf8;
+
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  AppendUtf8(text, out);
+  return out;
+}
+
+std::string Escaped(std::u16string_view text) {
+  std::string out;
+  AppendEscaped(text, out);
+  return out;
+}
+
+TEST(Utf8, IllFormedBytesBecomeOneReplacementPerMaximalSubpart) {
+  const struct {
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"", u""},
+      {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E4\u20AC\U0001F600"},  // 2, 3, 4 bytes
+      {"\x80", u"\uFFFD"},                                // a lone continuation byte
+      {"\xC0\x80", u"\uFFFD\uFFFD"},                      // overlong lead
+      {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},            // overlong three-byte form
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\xF0\x9F\x98"
+       "A",
+       u"\uFFFDA"},               // truncated, then ASCII
+      {"a\xE2\x82", u"a\uFFFD"},  // truncated at the end
+      {"\xFF\xFE", u"\uFFFD\uFFFD"},
+      {"12345678\xC3\xA4"
+       "12345678",
+       u"12345678\u00E412345678"},  // around the ASCII path
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FromUtf8(c.bytes), c.text) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(Utf8, RoundTripsAndReplacesUnpairedSurrogates) {
+  const std::string text = "0,5 \xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80 " + std::string(1000, '9');
+  EXPECT_EQ(Utf8(FromUtf8(text)), text);
+  const std::u16string lone_high{char16_t{0xD800}, u'1'}, lone_low{u'1', char16_t{0xDC00}};
+  EXPECT_EQ(Utf8(lone_high), std::string("\xEF\xBF\xBD") + "1");
+  EXPECT_EQ(Utf8(lone_low), "1\xEF\xBF\xBD");
+}
+
+TEST(Escapes, EveryLineBreakingCharacterAndTheBackslash) {
+  EXPECT_EQ(Escaped(u"a\\b\tc\rd\ne"), "a\\\\b\\tc\\rd\\ne");
+  EXPECT_EQ(Escaped(u"\\\\n"), "\\\\\\\\n");
+  EXPECT_EQ(Escaped(u"\u00E4\U0001F600"), "\xC3\xA4\xF0\x9F\x98\x80");
+}
+
+TEST(LineEnd, CrLfAndLfAreDroppedAndNothingElse) {
+  EXPECT_EQ(numtext::WithoutLineEnd("add\t1\t2\n"), "add\t1\t2");
+  EXPECT_EQ(numtext::WithoutLineEnd("add\t1\t2\r\n"), "add\t1\t2");
+  EXPECT_EQ(numtext::WithoutLineEnd("add\t1\t2\r"), "add\t1\t2");  // a last line ending in CR
+  EXPECT_EQ(numtext::WithoutLineEnd("add\t1\r2\n"), "add\t1\r2");
+  EXPECT_EQ(numtext::WithoutLineEnd("\n"), "");
+  EXPECT_EQ(numtext::WithoutLineEnd(""), "");
+}
+
+TEST(Run, FieldsMissingAtTheEndAreEmptyAndExtraOnesIgnored) {
+  EXPECT_EQ(numtext::Run("add").result, u"0,");
+  EXPECT_EQ(numtext::Run("add\t7").result, u"7,");
+  EXPECT_EQ(numtext::Run("add\t7\t1\tsurplus").result, u"8,");
+  EXPECT_EQ(numtext::Run("inline\t1\t2\t3,").result, u"1,   2, = 3,");
+}
+
+TEST(Run, ARefusalAnswersTheEmptyTextAndItsMessageOnce) {
+  const numtext::Reply reply = numtext::Run("inline\t1,2,3\t4,5,6\t7\t+");
+  EXPECT_TRUE(reply.known);
+  EXPECT_EQ(reply.result, u"");
+  ASSERT_EQ(reply.messages.size(), 1u);
+  std::string line;
+  numtext::AppendAnswer(reply, line);
+  EXPECT_EQ(line, "\tYou can not enter more than one comma!");
+}
+
+TEST(Run, UnknownOperations) {
+  for (const char* line : {"", "pow\t2\t3", "ADD\t1\t2", " add\t1\t2", "add 1 2"}) {
+    const numtext::Reply reply = numtext::Run(line);
+    EXPECT_FALSE(reply.known) << line;
+    EXPECT_TRUE(reply.result.empty());
+    EXPECT_TRUE(reply.messages.empty());
+  }
+}
+
+}  // namespace
