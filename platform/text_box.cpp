@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <climits>
 
+#include "platform/fonts.h"
+
 namespace platform {
 
 int ClassicKeyCode(int qt_key) {
@@ -93,7 +95,9 @@ class TextBox::Inner : public TextBox::Editor {
 };
 
 TextBox::TextBox(QWidget* parent) : QWidget(parent), inner_(new Inner(this)), editor_(inner_) {
-  editor_->setMaxLength(INT_MAX);  // the default 32767 would cut long numbers silently
+  if constexpr (requires(Editor * e) { e->setMaxLength(INT_MAX); }) {
+    editor_->setMaxLength(INT_MAX);  // QLineEdit's default 32767 would cut long numbers silently
+  }
   editor_->setMouseTracking(true);
   editor_->setAttribute(Qt::WA_NoMousePropagation);
   setAttribute(Qt::WA_NoMousePropagation);
@@ -127,6 +131,7 @@ MultiLineTextBox::MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setAttribute(Qt::WA_NoMousePropagation);
   setTabChangesFocus(true);
+  setFont(MakeFont(QStringLiteral("Courier New"), 9.75));
   connect(this, &QPlainTextEdit::textChanged, this, &MultiLineTextBox::Change);
 }
 

@@ -11,8 +11,9 @@
 //   Change()                after every change of the text, also one made by the program;
 //                           it runs nested inside the SetText call that made it
 //
-// MultiLineTextBox is an editable, non-wrapping box with a horizontal scroll bar only. Its
-// text uses CR LF between lines, as written and as read back.
+// MultiLineTextBox is an editable, non-wrapping box with a horizontal scroll bar only, in a
+// fixed-pitch font unless told otherwise. Its text uses CR LF between lines, as written and as
+// read back.
 #pragma once
 
 #include <QLineEdit>

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QString>
+#include <QTimer>
 #include <climits>
 
 #include "platform/fakes.h"
@@ -70,6 +74,56 @@ TEST(DialogsTest, FakesAreRemovedWithTheirOwner) {
     EXPECT_EQ(SetDialogs(&fake.dialogs), &fake.dialogs);
   }
   EXPECT_EQ(SetDialogs(before), before);
+}
+
+// Runs `act` on the first modal widget that opens while `open` runs.
+template <typename Box, typename Act, typename Open>
+void WithModal(Act act, Open open) {
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<Box*>(QApplication::activeModalWidget())) {
+      poll.stop();
+      act(box);
+    }
+  });
+  poll.start(10);
+  open();
+}
+
+TEST(DialogsTest, RealInputBoxGivesTheAnswerOrEmptyOnCancel) {
+  QString answer;
+  WithModal<QInputDialog>(
+      [](QInputDialog* box) {
+        EXPECT_EQ(box->windowTitle(), "Max numbers");
+        EXPECT_EQ(box->labelText(), "Enter the count");
+        EXPECT_EQ(box->textValue(), "5");
+        box->setTextValue("7.5");
+        box->accept();
+      },
+      [&] { answer = InputBox("Enter the count", "Max numbers", "5"); });
+  EXPECT_EQ(answer, "7.5");
+  WithModal<QInputDialog>([](QInputDialog* box) { box->reject(); },
+                          [&] { answer = InputBox("Enter the count", "Max numbers", "5"); });
+  EXPECT_EQ(answer, "");
+}
+
+TEST(DialogsTest, RealMessageBoxHasItsIconAndOneOkButton) {
+  for (const Icon icon : {Icon::kExclamation, Icon::kInformation}) {
+    bool seen = false;
+    WithModal<QMessageBox>(
+        [&](QMessageBox* box) {
+          seen = true;
+          EXPECT_EQ(box->text(), "Data has been copied to clipboard");
+          EXPECT_EQ(box->windowTitle(), "Information");
+          EXPECT_EQ(box->icon(),
+                    icon == Icon::kExclamation ? QMessageBox::Warning : QMessageBox::Information);
+          EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+          EXPECT_TRUE(QApplication::modalWindow() != nullptr);
+          box->accept();
+        },
+        [&] { MsgBox("Data has been copied to clipboard", "Information", icon); });
+    EXPECT_TRUE(seen);
+  }
 }
 
 TEST(ClipboardTest, RealClipboardHoldsALongTextWhole) {
