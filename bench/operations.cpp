@@ -1,0 +1,95 @@
+// The four operations on number texts, as a user runs them from the windows: UTF-16 texts in,
+// a UTF-16 text in normal form out. Sizes are the digits of each operand.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "module1.h"
+
+namespace {
+
+// `digits` random digits (the first not zero), then, when `fraction` > 0, "," and `fraction`
+// more random digits.
+std::u16string RandomNumber(std::int64_t digits, std::int64_t fraction, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> digit(0, 9), lead(1, 9);
+  std::u16string text;
+  text.reserve(static_cast<std::size_t>(digits + fraction + 1));
+  text += static_cast<char16_t>(u'0' + lead(rng));
+  for (std::int64_t i = 1; i < digits; ++i) text += static_cast<char16_t>(u'0' + digit(rng));
+  if (fraction > 0) {
+    text += u',';
+    for (std::int64_t i = 0; i < fraction; ++i) text += static_cast<char16_t>(u'0' + digit(rng));
+  }
+  return text;
+}
+
+template <Module1::Result (*Operation)(Module1::NumberView, Module1::NumberView)>
+void Binary(benchmark::State& state, std::int64_t fraction) {
+  const std::int64_t n = state.range(0);
+  const std::u16string a = RandomNumber(n, fraction, 1), b = RandomNumber(n, fraction, 2);
+  for (auto _ : state) {
+    Module1::Result r = Operation(a, b);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);  // digits of one operand a second
+}
+
+// Sums and differences carry a 50-digit fraction, as typed numbers often do.
+void BM_AddNumbers(benchmark::State& state) { Binary<&Module1::AddNumbers>(state, 50); }
+void BM_SubtractNumbers(benchmark::State& state) { Binary<&Module1::SubtractNumbers>(state, 50); }
+void BM_MultiplyNumbers(benchmark::State& state) { Binary<&Module1::MultiplyNumbers>(state, 0); }
+
+// A 2n-digit dividend by an n-digit divisor, 10 digits after the separator.
+void BM_DivideNumbers(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const std::u16string a = RandomNumber(2 * n, 0, 3), b = RandomNumber(n, 0, 4);
+  for (auto _ : state) {
+    Module1::Result r = Module1::DivideNumbers(a, b, 10);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// A short quotient of a long-ish dividend: the case a user types first.
+void BM_DivideThirtyDigitsBySeven(benchmark::State& state) {
+  const std::u16string a = u"1" + std::u16string(30, u'0');
+  for (auto _ : state) {
+    Module1::Result r = Module1::DivideNumbers(a, u"7", 20);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+}
+
+// 1 / 7 to n digits: the quotient's length is the work.
+void BM_DivideOneBySeven(benchmark::State& state) {
+  const auto digits = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) {
+    Module1::Result r = Module1::DivideNumbers(u"1", u"7", digits);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+constexpr std::int64_t kThousand = 1000;
+constexpr std::int64_t kTenMillion = 10'000'000;
+
+// Powers of ten from 10^3 digits, timed by the wall clock: long products run on several threads.
+void Digits(benchmark::internal::Benchmark* b, std::int64_t largest) {
+  b->RangeMultiplier(10)->Range(kThousand, largest)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+void UpToTenMillion(benchmark::internal::Benchmark* b) { Digits(b, kTenMillion); }
+// A 10^5-digit divisor takes about a second with long division; raise this with a faster one.
+void UpToHundredThousand(benchmark::internal::Benchmark* b) { Digits(b, 100'000); }
+
+}  // namespace
+
+BENCHMARK(BM_AddNumbers)->Apply(UpToTenMillion);
+BENCHMARK(BM_SubtractNumbers)->Apply(UpToTenMillion);
+BENCHMARK(BM_MultiplyNumbers)->Apply(UpToTenMillion);
+BENCHMARK(BM_DivideNumbers)->Apply(UpToHundredThousand);
+BENCHMARK(BM_DivideThirtyDigitsBySeven)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DivideOneBySeven)->Apply(UpToTenMillion);
+
+BENCHMARK_MAIN();
