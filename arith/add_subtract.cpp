@@ -8,14 +8,17 @@
 // aligned operand is kept virtually: a view of the caller's text between counts of zeros and an
 // optional ",". A hand-off costs O(1); only the final digit loop touches the characters.
 #include <algorithm>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "module1.h"
 #include "text_rules.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Module1 {
 namespace {
@@ -57,15 +60,42 @@ struct Operand {
     return comma_after;
   }
 
-  // The digit values of the whole text, DigitValue of every character, into out[0, Length()).
-  void DigitValues(unsigned char* out) const {
-    std::memset(out, 0, zeros_before);
+  // DigitValue of character i.
+  unsigned ValueAt(std::size_t i) const {
+    if (i < zeros_before) return 0;
+    i -= zeros_before;
+    return i < body.size() ? Digit(body[i]) : 0;
+  }
+  // out[i] = DigitValue of character i, for the whole text.
+  void SetValues(char16_t* out) const {
+    std::fill_n(out, zeros_before, char16_t{0});
     out += zeros_before;
     const char16_t* chars = body.data();
     const std::size_t n = body.size();
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(Digit(chars[i]));
+    for (std::size_t i = 0; i < n; ++i) out[i] = detail::Digit16(chars[i]);
+    std::fill_n(out + n, (comma_after ? 1 : 0) + zeros_after, char16_t{0});
+  }
+  // out[i] += DigitValue of character i; the zeros around the body add nothing.
+  void AddValues(char16_t* out) const {
+    out += zeros_before;
+    const char16_t* chars = body.data();
+    const std::size_t n = body.size();
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = static_cast<char16_t>(out[i] + detail::Digit16(chars[i]));
+  }
+  // out[i] = 9 + out[i] - DigitValue of character i: the columns of a difference whose
+  // larger operand's values are in out.
+  void SubtractValues(char16_t* out) const {
+    const std::size_t n = body.size();
+    const std::size_t tail = (comma_after ? 1 : 0) + zeros_after;
+    const char16_t* chars = body.data();
+    for (std::size_t i = 0; i < zeros_before; ++i) out[i] = static_cast<char16_t>(out[i] + 9);
+    out += zeros_before;
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = static_cast<char16_t>(out[i] + 9 - detail::Digit16(chars[i]));
+    }
     out += n;
-    std::memset(out, 0, (comma_after ? 1 : 0) + zeros_after);
+    for (std::size_t i = 0; i < tail; ++i) out[i] = static_cast<char16_t>(out[i] + 9);
   }
 };
 
@@ -87,67 +117,124 @@ void Align(Operand& first, Operand& second) {
 
 enum class Operation { kAdd, kSubtract };
 
-// The digit sum of two aligned operands: '1' or nothing, then the digits with the first
-// operand's separator, written into buffer from begin on; returns where the sum starts.
+// Resolves the carries of a digit loop, right to left: on entry each out[i] is a column value
+// in 0..18, on return the character of (out[i] + carry into i) mod 10. carry_in enters at the
+// last position; the carry out of the first position is returned. A column of 9 passes a carry
+// on unchanged, which is how the separator's column is stepped over.
+//
+// Blocks of 64 columns find their carries at once: with bit k for the k-th column from the
+// right, g marks the columns that make a carry (value >= 10) and p those that pass one on
+// (value 9). Then (g << 1 | carry_in) + p, exclusive-or p, has bit k set exactly when a carry
+// enters column k, and the carry out of the block is g's top bit or the sum's overflow.
+unsigned ResolveCarries(char16_t* out, std::size_t length, unsigned carry_in) {
+  std::size_t end = length;
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 64;
+  const __m128i nine = _mm_set1_epi16(9);
+  const __m128i ten = _mm_set1_epi16(10);
+  const __m128i zero_char = _mm_set1_epi16(u'0');
+  const __m128i lane_bits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+  auto reverse = [](std::uint64_t x) {
+    x = __builtin_bswap64(x);
+    x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+  };
+  while (end >= kBlock) {
+    char16_t* block = out + (end - kBlock);
+    // Bit k of these masks is column block[k], from the left.
+    std::uint64_t make = 0, pass = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part + 8));
+      const auto ge = static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(lo, nine), _mm_cmpgt_epi16(hi, nine))));
+      const auto eq = static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(lo, nine), _mm_cmpeq_epi16(hi, nine))));
+      make |= static_cast<std::uint64_t>(ge) << (16 * part);
+      pass |= static_cast<std::uint64_t>(eq) << (16 * part);
+    }
+    const std::uint64_t g = reverse(make);
+    const std::uint64_t p = reverse(pass);
+    std::uint64_t sum = 0;
+    const bool overflow_shift = __builtin_add_overflow(g << 1, p, &sum);
+    const bool overflow_in = __builtin_add_overflow(sum, std::uint64_t{carry_in}, &sum);
+    const std::uint64_t carries = reverse(sum ^ p);  // bit k: a carry enters block[k]
+    carry_in = static_cast<unsigned>((g >> 63) | (overflow_shift || overflow_in ? 1u : 0u));
+    for (int part = 0; part < 8; ++part) {
+      const auto bits = static_cast<short>((carries >> (8 * part)) & 0xFF);
+      const __m128i carry = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(bits), lane_bits),
+                                            lane_bits);  // -1 where a carry enters
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * part));
+      v = _mm_sub_epi16(v, carry);
+      v = _mm_sub_epi16(v, _mm_and_si128(_mm_cmpgt_epi16(v, nine), ten));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * part), _mm_add_epi16(v, zero_char));
+    }
+    end -= kBlock;
+  }
+#endif
+  unsigned carry = carry_in;
+  for (std::size_t i = end; i-- > 0;) {
+    const unsigned v = out[i] + carry;
+    carry = v > 9 ? 1u : 0u;
+    out[i] = static_cast<char16_t>(u'0' + v - 10 * carry);
+  }
+  return carry;
+}
+
+// The digit sum of two aligned operands, with the first operand's separator, written into
+// buffer from begin on: a leading '1' when the sum carries out of its first column and
+// `carry_room` is set, else the digits; returns where the sum starts.
 std::size_t DigitSum(const Operand& first, const Operand& second, NumberText& buffer,
-                     std::size_t begin) {
+                     std::size_t begin, bool carry_room) {
   const std::size_t length = static_cast<std::size_t>(first.Length());
   const std::size_t separator = first.SeparatorIndex();
-  const std::unique_ptr<unsigned char[]> a(new unsigned char[length]);
-  const std::unique_ptr<unsigned char[]> b(new unsigned char[length]);
-  first.DigitValues(a.get());
-  second.DigitValues(b.get());
-  buffer.resize(begin + 1 + length);
-  char16_t* out = buffer.data() + begin + 1;
-  for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<char16_t>(a[i] + b[i]);
-  unsigned carry = 0;
-  auto propagate = [&](std::size_t from, std::size_t to) {  // positions [to, from), right to left
-    for (std::size_t i = from; i-- > to;) {
-      const unsigned v = out[i] + carry;
-      carry = v > 9 ? 1u : 0u;
-      out[i] = static_cast<char16_t>(u'0' + v - 10 * carry);
-    }
-  };
-  propagate(length, separator + 1);
+  const std::size_t digits = begin + (carry_room ? 1 : 0);
+  buffer.resize(digits + length);
+  char16_t* out = buffer.data() + digits;
+  first.SetValues(out);
+  second.AddValues(out);
+  out[separator] = 9;  // passes the carry on, as the digit loop steps over the separator
+  const unsigned carry = ResolveCarries(out, length, 0);
   out[separator] = first.SeparatorChar();
-  propagate(separator, 0);
-  if (carry == 0) return begin + 1;
+  if (carry == 0) return digits;
   out[-1] = u'1';
   return begin;
 }
 
-// The digit difference of two aligned operands, larger magnitude first; negative is set when
-// the second was the larger. Written into buffer[begin, ...).
-void DigitDifference(const Operand& first, const Operand& second, NumberText& buffer,
-                     std::size_t begin, bool& negative) {
-  const std::size_t length = static_cast<std::size_t>(first.Length());
-  std::unique_ptr<unsigned char[]> a(new unsigned char[length]);
-  std::unique_ptr<unsigned char[]> b(new unsigned char[length]);
-  first.DigitValues(a.get());
-  second.DigitValues(b.get());
-  const Operand* larger = &first;
-  if (std::memcmp(a.get(), b.get(), length) < 0) {
-    std::swap(a, b);
-    larger = &second;
-    negative = true;
-  }
-  const std::size_t separator = larger->SeparatorIndex();
+// The digit difference larger − smaller of two aligned operands, with the larger one's
+// separator, written into buffer from begin on. Each column holds 9 + larger − smaller, so
+// "no borrow" is a carry of the sum kernel, entering as 1 at the right; by the ordering no
+// borrow leaves the first column.
+void DigitDifference(const Operand& larger, const Operand& smaller, NumberText& buffer,
+                     std::size_t begin) {
+  const std::size_t length = static_cast<std::size_t>(larger.Length());
   buffer.resize(begin + length);
   char16_t* out = buffer.data() + begin;
-  for (std::size_t i = 0; i < length; ++i) {
-    out[i] = static_cast<char16_t>(10 + a[i] - b[i]);
-  }
-  unsigned borrow = 0;
-  auto propagate = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i-- > to;) {
-      const unsigned v = out[i] - borrow;  // 10 + a - b - borrow, in 1..19
-      borrow = v < 10 ? 1u : 0u;
-      out[i] = static_cast<char16_t>(u'0' + v - 10 + 10 * borrow);
-    }
+  larger.SetValues(out);
+  smaller.SubtractValues(out);
+  const std::size_t separator = larger.SeparatorIndex();
+  out[separator] = 9;
+  ResolveCarries(out, length, 1);
+  out[separator] = larger.SeparatorChar();
+}
+
+// Whether the first character the digit loop writes is a digit 1..9 with no carry out of it,
+// so the result needs no "0" removed in front and no "1" put before it; found from the
+// columns on the left, usually the first two. `difference` selects 9 + first − second columns.
+bool PlainLead(const Operand& first, const Operand& second, bool difference) {
+  const std::size_t length = static_cast<std::size_t>(first.Length());
+  const std::size_t separator = first.SeparatorIndex();
+  auto column = [&](std::size_t i) -> unsigned {
+    if (i == separator) return 9;
+    return difference ? 9 + first.ValueAt(i) - second.ValueAt(i)
+                      : first.ValueAt(i) + second.ValueAt(i);
   };
-  propagate(length, separator + 1);
-  out[separator] = larger->SeparatorChar();
-  propagate(separator, 0);
+  std::size_t j = 1;
+  while (j < length && column(j) == 9) ++j;
+  const unsigned carry = j < length ? (column(j) > 9 ? 1u : 0u) : (difference ? 1u : 0u);
+  const unsigned lead = column(0) + carry;
+  return difference ? lead >= 11 : (lead >= 1 && lead <= 9);
 }
 
 Result Run(Operation operation, NumberView first_text, NumberView second_text) {
@@ -196,16 +283,32 @@ Result Run(Operation operation, NumberView first_text, NumberView second_text) {
   // Sign characters, a carry, the aligned length and a "0" before a leading separator.
   const std::uint64_t longest = minus_count + 1 + 1 + first.Length() + 1;
   if (!detail::FitsText(longest)) return {{}, Outcome::kTooLong};
-  const std::size_t room = minus_count + 2;
+  bool negative = false;
+  const Operand* larger = &first;
+  const Operand* smaller = &second;
+  if (operation == Operation::kSubtract) {
+    // The ordering: the first column, from the left, whose digit values differ.
+    const std::size_t length = static_cast<std::size_t>(first.Length());
+    std::size_t i = 0;
+    while (i < length && first.ValueAt(i) == second.ValueAt(i)) ++i;
+    if (i < length && second.ValueAt(i) > first.ValueAt(i)) {
+      negative = true;
+      std::swap(larger, smaller);
+    }
+  }
+  // The digits go straight to their final place when the first one is known to stay; else
+  // they leave room for the signs, a carry and a "0", and the normal form moves them once.
+  const bool plain = PlainLead(*larger, *smaller, operation == Operation::kSubtract);
+  const std::size_t signs = minus_count + (negative ? 1 : 0);
+  const std::size_t room = plain ? signs : signs + 2;
   NumberText buffer;
   buffer.reserve(static_cast<std::size_t>(longest) + 1);
   buffer.resize(room);
-  bool negative = false;
   std::size_t begin = room;
   if (operation == Operation::kAdd) {
-    begin = DigitSum(first, second, buffer, room);
+    begin = DigitSum(first, second, buffer, room, !plain);
   } else {
-    DigitDifference(first, second, buffer, room, negative);
+    DigitDifference(*larger, *smaller, buffer, room);
   }
   detail::NormalizeInPlace(buffer, begin, negative, minus_count);
   return {std::move(buffer), Outcome::kAccepted};

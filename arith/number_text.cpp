@@ -12,11 +12,22 @@ namespace detail {
 
 SeparatorScan ScanSeparators(std::u16string_view text) {
   SeparatorScan scan;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsSeparator(text[i])) {
+  const char16_t* chars = text.data();
+  const std::size_t n = text.size();
+  // Blocks without a separator are skipped by a branch-free test that vectorises.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t block = 0; block < n; block += kBlock) {
+    const std::size_t end = std::min(n, block + kBlock);
+    char16_t any = 0;
+    for (std::size_t i = block; i < end; ++i) {
+      any = static_cast<char16_t>(any | (chars[i] == u',') | (chars[i] == u'.'));
+    }
+    if (any == 0) continue;
+    for (std::size_t i = block; i < end; ++i) {
+      if (!IsSeparator(chars[i])) continue;
       if (scan.first != kNoSeparator) {
         scan.two = true;
-        break;
+        return scan;
       }
       scan.first = i;
     }

@@ -17,6 +17,11 @@ inline unsigned Digit(char16_t c) {
   const unsigned d = static_cast<unsigned>(c) - u'0';
   return d < 10 ? d : 0;
 }
+// The same in 16 bits, so loops over texts vectorise without widening.
+inline char16_t Digit16(char16_t c) {
+  const auto d = static_cast<char16_t>(c - u'0');
+  return d < 10 ? d : char16_t{0};
+}
 
 inline constexpr std::size_t kNoSeparator = static_cast<std::size_t>(-1);
 

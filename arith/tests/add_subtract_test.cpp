@@ -101,15 +101,19 @@ TEST(AddSubtractSweep, RandomPairsMatchTheLiteralSteps) {
     ASSERT_NO_FATAL_FAILURE(
         ExpectSameAsReference(arith_test::RandomText(rng, 7), arith_test::RandomText(rng, 7)));
   }
-  // Longer texts of digits, a separator and runs of nines, where carries travel far.
-  std::uniform_int_distribution<int> digit(0, 9), length(0, 60), coin(0, 3);
-  for (int i = 0; i < 2000; ++i) {
+  // Longer texts of digits and a separator, where carries travel far.
+  std::uniform_int_distribution<int> digit(0, 9), length(0, 300), coin(0, 3);
+  for (int i = 0; i < 3000; ++i) {
     auto make = [&] {
       std::u16string text;
       if (coin(rng) == 0) text += u'-';
       const int n = length(rng);
-      const bool nines = coin(rng) == 0;
-      for (int k = 0; k < n; ++k) text += static_cast<char16_t>(u'0' + (nines ? 9 : digit(rng)));
+      // Runs of nines and zeros carry and borrow across whole blocks of columns.
+      const int run = coin(rng);
+      for (int k = 0; k < n; ++k) {
+        const bool in_run = run != 0 && k > n / 4;
+        text += static_cast<char16_t>(u'0' + (in_run ? (run == 1 ? 0 : 9) : digit(rng)));
+      }
       if (coin(rng) != 0) {
         std::uniform_int_distribution<std::size_t> at(text.empty() ? 0 : 1, text.size());
         text.insert(at(rng), 1, u',');
@@ -117,6 +121,27 @@ TEST(AddSubtractSweep, RandomPairsMatchTheLiteralSteps) {
       return text;
     };
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(make(), make()));
+  }
+}
+
+// Carries and borrows that run through whole blocks of columns, and across the separator.
+TEST(AddSubtract, CarriesAndBorrowsThroughLongRunsMatchTheLiteralSteps) {
+  for (const std::size_t n : {1u, 63u, 64u, 65u, 128u, 129u, 700u}) {
+    const std::u16string nines(n, u'9'), zeros(n, u'0');
+    const std::u16string texts[] = {nines,
+                                    u"1",
+                                    u"1" + zeros,
+                                    nines + u",9",
+                                    u"0,1",
+                                    u"0," + zeros + u"1",
+                                    u"-" + nines,
+                                    u"-1" + zeros,
+                                    u"1" + zeros + u"." + nines,
+                                    zeros + u"1",
+                                    nines + u"8" + nines};
+    for (const auto& a : texts) {
+      for (const auto& b : texts) ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(a, b));
+    }
   }
 }
 
