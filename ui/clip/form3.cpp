@@ -1,0 +1,124 @@
+#include "ui/clip/form3.h"
+
+#include <QStringView>
+#include <string_view>
+
+#include "app/state/shared.h"
+#include "layouts.h"
+#include "platform/fonts.h"
+#include "platform/refusal.h"
+#include "platform/services.h"
+
+namespace ui {
+namespace {
+
+std::u16string_view View(const QString& text) {
+  const QStringView view(text);
+  return {view.utf16(), static_cast<std::size_t>(view.size())};
+}
+
+}  // namespace
+
+LayoutInputs ReadLayoutInputs() {
+  LayoutInputs inputs;
+  app::AltWindow* alt = app::Windows::Form2();
+  if (alt != nullptr && alt->Shown()) {
+    inputs.first = alt->BoxText(1);
+    inputs.second = alt->BoxText(2);
+    inputs.result = alt->BoxText(3);
+    switch (alt->SelectedOption()) {
+      case 1:
+        app::LastOperator = u"+";
+        break;
+      case 2:
+        app::LastOperator = u"-";
+        break;
+      default:
+        app::LastOperator = u"*";
+        break;
+    }
+  } else if (const app::MainWindow* main = app::Windows::Main()) {
+    inputs.first = main->BoxText(1);
+    inputs.second = main->BoxText(2);
+    inputs.result = main->BoxText(3);
+  }
+  inputs.op = app::LastOperator;
+  return inputs;
+}
+
+Form3::Form3(QWidget* parent) : Form(parent) {
+  setObjectName(QStringLiteral("Form3"));
+  SetShowInTaskbar(false);
+  SetClientSizeTwips(4455, 3195);
+  SetPlaceTwips(5910, 2565);
+
+  text1_ = new platform::MultiLineTextBox(this);
+  text1_->setObjectName(QStringLiteral("Text1"));
+  text1_->setFont(platform::MakeFont(QStringLiteral("Courier New"), 9.75));
+  PlaceTwips(text1_, 120, 120, 4215, 1935);
+
+  option1_ = new platform::OptionButton(this);
+  option1_->setObjectName(QStringLiteral("Option1"));
+  option1_->setText(QStringLiteral("Above"));
+  PlaceTwips(option1_, 240, 2160, 855, 255);
+  option1_->setChecked(true);
+  option2_ = new platform::OptionButton(this);
+  option2_->setObjectName(QStringLiteral("Option2"));
+  option2_->setText(QStringLiteral("In line"));
+  PlaceTwips(option2_, 1200, 2160, 735, 255);
+
+  label1_ = new platform::Label(this);
+  label1_->setObjectName(QStringLiteral("Label1"));
+  label1_->setFont(platform::MakeFont(QStringLiteral("Times New Roman"), 14.25));
+  PlaceTwips(label1_, 1800, 2640, 630, 315);
+  label1_->SetCaption(QStringLiteral("Copy"));
+  label1_->SetAutoSize(true);
+  label1_->SetForeColor(platform::kBlack);
+
+  connect(option1_, &platform::OptionButton::Click, this, &Form3::Option1_Click);
+  connect(option2_, &platform::OptionButton::Click, this, &Form3::Option2_Click);
+  connect(label1_, &platform::Label::Click, this, &Form3::Label1_Click);
+  connect(label1_, &platform::Label::MouseDown, this, &Form3::Label1_MouseDown);
+  connect(label1_, &platform::Label::MouseUp, this, &Form3::Label1_MouseUp);
+}
+
+void Form3::ShowWindow() {
+  show();
+  activateWindow();
+}
+
+void Form3::Open() {
+  WriteLayout(Kind::kStacked);
+  // Selecting "Above" from "In line" would rebuild the same text (the inputs cannot change in
+  // between), and a refused text would report its message a second time: select it quietly.
+  option1_->setChecked(true);
+  ShowWindow();
+}
+
+void Form3::Option1_Click() { WriteLayout(Kind::kStacked); }
+void Form3::Option2_Click() { WriteLayout(Kind::kInline); }
+
+void Form3::WriteLayout(Kind kind) {
+  const LayoutInputs in = ReadLayoutInputs();
+  const layouts::Layout layout =
+      kind == Kind::kStacked
+          ? layouts::BuildStackedLayout(View(in.first), View(in.second), View(in.result), in.op)
+          : layouts::BuildInlineLayout(View(in.first), View(in.second), View(in.result), in.op);
+  if (!layout.accepted()) {
+    platform::ShowRefusal(layout.outcome);
+    return;
+  }
+  text1_->SetText(QString::fromStdU16String(layout.text));
+}
+
+void Form3::Label1_Click() {
+  if (!platform::SetClipboardText(text1_->Text())) {
+    platform::MsgBox(QString::fromLatin1(kCopyFailedText), QString::fromLatin1(kCopyFailedTitle),
+                     platform::Icon::kExclamation);
+    return;
+  }
+  platform::MsgBox(QString::fromLatin1(kCopiedText), QString::fromLatin1(kCopiedTitle),
+                   platform::Icon::kInformation);
+}
+
+}  // namespace ui
