@@ -6,7 +6,8 @@ target_compile_options(longhand_warnings INTERFACE
   -Wconversion      # narrowing between limb, size and character types must be spelled out
   -Wsign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
-  -Wnull-dereference -Wdouble-promotion -Wimplicit-fallthrough)
+  -Wdouble-promotion -Wimplicit-fallthrough)
+# Not -Wnull-dereference: g++ 12 reports false positives inside std::vector at -O2 and above.
 if(LONGHAND_WERROR)
   target_compile_options(longhand_warnings INTERFACE -Werror)
 endif()
