@@ -17,6 +17,7 @@ inline constexpr std::size_t kNttMul = 24;
 inline constexpr std::size_t kNttSqr = 24;
 inline constexpr std::size_t kNttThreads = 64;
 inline constexpr std::size_t kNewtonDiv = 6;
+inline constexpr std::size_t kNewtonReciprocalBase = 5;
 
 #else
 
@@ -31,6 +32,9 @@ inline constexpr std::size_t kNttSqr = 1500;
 inline constexpr std::size_t kNttThreads = 1 << 16;
 // Algorithm D below, Newton reciprocal from here (divisor, limbs).
 inline constexpr std::size_t kNewtonDiv = 400;
+// Reciprocals of at most this many limbs are computed exactly by algorithm D; longer ones by
+// Newton steps from a reciprocal of half the length.
+inline constexpr std::size_t kNewtonReciprocalBase = 200;
 
 #endif
 

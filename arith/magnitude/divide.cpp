@@ -1,6 +1,9 @@
-// DivMod: picks the algorithm by the divisor's size (see cutoffs.h).
-//   div_short.cpp  one-limb divisor, one reciprocal multiply per limb
-//   div_knuth.cpp  algorithm D, for divisors of two limbs up
+// DivMod and its ladder. The rungs, by the divisor's length (cutoffs.h):
+//   div_short.cpp   one limb: one reciprocal multiply per limb
+//   div_knuth.cpp   below kNewtonDiv limbs: algorithm D
+//   div_newton.cpp  from kNewtonDiv: a Newton reciprocal, quotient blocks read off products
+//                   with it (the multiplication ladder), each block made exact by a bounded
+//                   correction; a short quotient is found from the operands' top limbs alone
 #include <memory>
 
 #include "arith/magnitude/cutoffs.h"
@@ -8,6 +11,21 @@
 #include "arith/magnitude/magnitude.h"
 
 namespace magnitude {
+namespace kernels {
+
+void DivRec(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  if (bn == 1) {
+    r[0] = DivShort(q, a, an, b[0]);
+  } else if (bn < cutoffs::kNewtonDiv) {
+    auto scratch = std::make_unique_for_overwrite<Limb[]>(DivKnuthScratch(an, bn));
+    DivKnuth(q, r, a, an, b, bn, scratch.get());
+  } else {
+    DivNewton(q, r, a, an, b, bn);
+  }
+}
+
+}  // namespace kernels
+
 namespace {
 
 void Trim(Natural& n) {
@@ -22,15 +40,8 @@ QuotientRemainder DivMod(const Natural& a, const Natural& b) {
   const std::size_t an = a.size();
   const std::size_t bn = b.size();
   // Sized at construction: resize() on an empty vector trips g++ 12's null-dereference warning.
-  QuotientRemainder out{Natural(an - bn + 1), Natural(bn == 1 ? 0 : bn)};
-  if (bn == 1) {
-    const Limb rem = kernels::DivShort(out.quotient.data(), a.data(), an, b[0]);
-    if (rem != 0) out.remainder.push_back(rem);
-  } else {
-    auto scratch = std::make_unique_for_overwrite<Limb[]>(kernels::DivKnuthScratch(an, bn));
-    kernels::DivKnuth(out.quotient.data(), out.remainder.data(), a.data(), an, b.data(), bn,
-                      scratch.get());
-  }
+  QuotientRemainder out{Natural(an - bn + 1), Natural(bn)};
+  kernels::DivRec(out.quotient.data(), out.remainder.data(), a.data(), an, b.data(), bn);
   Trim(out.quotient);
   Trim(out.remainder);
   return out;

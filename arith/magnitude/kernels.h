@@ -82,6 +82,18 @@ std::size_t DivKnuthScratch(std::size_t an, std::size_t bn);
 void DivKnuth(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
               Limb* scratch);
 
+// Newton's method: for d[0..n) with d[n-1] >= kBase / 2, x[0..n+1) with
+// |x - kBase^(2n) / d| < 2. Allocates its own buffers.
+void Reciprocal(Limb* x, const Limb* d, std::size_t n);
+
+// q[0..an-bn+1) = a / b and r[0..bn) = a mod b by a Newton reciprocal of b, for bn >= 2,
+// b[bn-1] != 0 and an >= bn. Outputs must not overlap the inputs. Allocates its own buffers.
+void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+
+// The division ladder: short division, algorithm D or Newton by the divisor's length. Same
+// contract as DivNewton but for any bn >= 1.
+void DivRec(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+
 // Stops the program with a message: a kernel found its own result wrong. Never returns.
 [[noreturn]] void InternalError(const char* what);
 

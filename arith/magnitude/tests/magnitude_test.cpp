@@ -193,5 +193,21 @@ TEST(DivModTest, QuotientLimbCorrections) {
   }
 }
 
+// Operands long enough for the transform and the Newton division, through the digit texts.
+TEST(LargeTest, MultiplyAndDivModMatchGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::string a = gen.Digits(400'003), b = gen.Digits(180'001);
+  Mpz x(a), y(b), p, q, r;
+  mpz_mul(p.get(), x.get(), y.get());
+  mpz_fdiv_qr(q.get(), r.get(), x.get(), y.get());
+  const Natural an = FromDigits(Wide(a)), bn = FromDigits(Wide(b));
+  EXPECT_EQ(Narrow(ToDigits(Multiply(an, bn))), p.str());
+  const QuotientRemainder qr = DivMod(an, bn);
+  EXPECT_EQ(Narrow(ToDigits(qr.quotient)), q.str());
+  EXPECT_EQ(Narrow(ToDigits(qr.remainder)), r.str());
+}
+
 }  // namespace
 }  // namespace magnitude

@@ -1,0 +1,199 @@
+// Division by a Newton reciprocal: x ~ kBase^(2n) / d is grown by Newton steps that double its
+// length, each quotient block is read off a product with x, and a bounded correction step makes
+// every quotient block and remainder exact.
+#include <algorithm>
+#include <vector>
+
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/kernels.h"
+
+namespace magnitude::kernels {
+namespace {
+
+using Limbs = std::vector<Limb>;
+
+// An estimated quotient is at most this far from the true one (bounds below).
+constexpr int kMaxCorrections = 3;
+
+static_assert(cutoffs::kNewtonReciprocalBase >= 5, "a Newton step needs n > (n + 1) / 2 + 2");
+
+// r = a * b, an + bn limbs (zero when either is empty).
+void Mul(Limbs& r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  r.assign(an + bn, 0);
+  if (an != 0 && bn != 0) MulAny(r.data(), a, an, b, bn);
+}
+
+void Decrement(Limbs& q) {
+  const Limb one = 1;
+  if (Sub(q.data(), q.data(), q.size(), &one, 1) != 0) InternalError("quotient below zero");
+}
+void IncrementLimbs(Limbs& q) {
+  const Limb one = 1;
+  if (Add(q.data(), q.data(), q.size(), &one, 1) != 0) InternalError("quotient overflow");
+}
+
+// Makes q exact and sets rem[0..dn) = u mod d, for an estimate q of floor(u / d) that is at
+// most kMaxCorrections off either way. d[dn-1] != 0.
+void FixQuotient(Limbs& q, const Limb* u, std::size_t un, const Limb* d, std::size_t dn,
+                 Limb* rem) {
+  un = Normalized(u, un);
+  Limbs qd;
+  Mul(qd, q.data(), Normalized(q.data(), q.size()), d, dn);
+  std::size_t qdn = Normalized(qd.data(), qd.size());
+  const std::size_t n = std::max(un, qdn);
+  Limbs diff(n + 1, 0);
+  const bool below = qdn > un || (qdn == un && CompareSame(qd.data(), u, un) > 0);
+  if (below) {
+    Sub(diff.data(), qd.data(), qdn, u, un);  // u - q d < 0: step q down
+    for (int step = 0;; ++step) {
+      if (step == kMaxCorrections + 1) InternalError("quotient estimate too large");
+      Decrement(q);
+      const std::size_t fn = Normalized(diff.data(), n);
+      if (fn < dn || (fn == dn && CompareSame(diff.data(), d, dn) <= 0)) {
+        Sub(rem, d, dn, diff.data(), fn);
+        break;
+      }
+      Sub(diff.data(), diff.data(), fn, d, dn);
+    }
+  } else {
+    Sub(diff.data(), u, un, qd.data(), qdn);  // u - q d >= 0: step q up while it is >= d
+    for (int step = 0;; ++step) {
+      const std::size_t fn = Normalized(diff.data(), n);
+      if (fn < dn || (fn == dn && CompareSame(diff.data(), d, dn) < 0)) {
+        std::fill(rem, rem + dn, 0u);
+        std::copy(diff.data(), diff.data() + fn, rem);
+        break;
+      }
+      if (step == kMaxCorrections) InternalError("quotient estimate too small");
+      IncrementLimbs(q);
+      Sub(diff.data(), diff.data(), fn, d, dn);
+    }
+  }
+}
+
+// q[0..c) = floor(u / d) and rem[0..n) = u mod d for u[0..n+c), c <= n, u < d kBase^c, d[0..n)
+// normalized, x its reciprocal.
+void DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, std::size_t n,
+              const Limb* x) {
+  // With ut = floor(u / kBase^(n-1)) (c + 1 limbs) and r = kBase^(2n) / d:
+  // (1) u / d = ut r / kBase^(n+1) + (u mod kBase^(n-1)) r / kBase^(2n), the last term below
+  //     kBase^(n-1) 2 kBase^n / kBase^(2n) = 2 / kBase;
+  // (2) |ut x - ut r| / kBase^(n+1) < 2 ut / kBase^(n+1) <= 2, as ut < kBase^(c+1);
+  // (3) so floor(ut x / kBase^(n+1)) is within 3 of floor(u / d).
+  Limbs p;
+  Mul(p, u + n - 1, c + 1, x, n + 1);
+  Limbs qe(p.begin() + static_cast<std::ptrdiff_t>(n + 1), p.end());  // c + 1 limbs
+  FixQuotient(qe, u, n + c, d, n, rem);
+  if (Normalized(qe.data(), qe.size()) > c) InternalError("quotient block too long");
+  std::copy(qe.data(), qe.data() + c, q);
+}
+
+}  // namespace
+
+void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
+  if (n <= cutoffs::kNewtonReciprocalBase) {
+    // Exact: floor(kBase^(2n) / d), which is at most 2 kBase^n.
+    Limbs num(2 * n + 1, 0);
+    num[2 * n] = 1;
+    Limbs q(n + 2), r(n);
+    if (n == 1) {
+      DivShort(q.data(), num.data(), 2 * n + 1, d[0]);
+    } else {
+      Limbs scratch(DivKnuthScratch(2 * n + 1, n));
+      DivKnuth(q.data(), r.data(), num.data(), 2 * n + 1, d, n, scratch.data());
+    }
+    if (q[n + 1] != 0) InternalError("reciprocal too long");
+    std::copy(q.data(), q.data() + n + 1, x);
+    return;
+  }
+  // One Newton step from xh ~ kBase^(2k) / dh, dh the top k limbs of d:
+  //   x = xh kBase^(n-k) + xh e / kBase^(2k),  e = kBase^(n+k) - d xh.
+  // Let r = kBase^(2n) / d and rh = kBase^(2k) / dh, with kBase^n < r <= 2 kBase^n.
+  // (1) dh kBase^(n-k) <= d < (dh + 1) kBase^(n-k), so xh kBase^(n-k) = r (1 - eps) with
+  //     |eps| <= 1 / dh + 2 / rh < 3 / kBase^(k-1) (|xh - rh| < 2 by induction).
+  // (2) Exactly, the step gives r (1 - eps)(1 + eps) = r - r eps^2, and
+  //     r eps^2 < 2 kBase^n 9 / kBase^(2k-2) <= 18 / kBase^2, since 2k >= n + 4.
+  // (3) e = -(d mod kBase^(n-k)) rh - d (xh - rh), so |e| < 2 kBase^n + 2 kBase^n = 4 kBase^n.
+  // (4) Dropping the k - 2 low limbs of |e| changes xh e / kBase^(2k) by less than
+  //     2 kBase^k kBase^(k-2) / kBase^(2k) = 2 / kBase^2, and the final floor by below 1.
+  // (5) Together |x - r| < 18 / kBase^2 + 2 / kBase^2 + 1 < 2, the bound the caller relies on.
+  const std::size_t k = (n + 1) / 2 + 2;
+  Limbs xh(k + 1);
+  Reciprocal(xh.data(), d + n - k, k);
+  Limbs t;
+  Mul(t, d, n, xh.data(), k + 1);  // n + k + 1 limbs
+  // e = kBase^(n+k) - t, as a magnitude and a sign.
+  Limbs e(n + k + 1, 0);
+  e[n + k] = 1;
+  const std::size_t tn = Normalized(t.data(), t.size());
+  bool negative = false;
+  if (tn > n + k + 1 || (tn == n + k + 1 && CompareSame(t.data(), e.data(), n + k + 1) > 0)) {
+    negative = true;
+    Sub(e.data(), t.data(), n + k + 1, e.data(), n + k + 1);
+  } else {
+    Sub(e.data(), e.data(), n + k + 1, t.data(), tn);
+  }
+  const std::size_t en = Normalized(e.data(), e.size());
+  if (en > n + 1) InternalError("Newton residual too large");  // (3)
+  const std::size_t drop = k - 2;
+  std::fill(x, x + n + 1, 0u);
+  std::copy(xh.begin(), xh.end(), x + n - k);
+  if (en <= drop) return;
+  Limbs p;
+  Mul(p, xh.data(), k + 1, e.data() + drop, en - drop);
+  if (p.size() <= k + 2) return;
+  const Limb* m = p.data() + k + 2;  // floor(xh |e| / kBase^(2k)), up to (4)
+  const std::size_t mn = Normalized(m, p.size() - (k + 2));
+  if (mn > n + 1) InternalError("Newton correction too large");
+  const Limb out = negative ? Sub(x, x, n + 1, m, mn) : Add(x, x, n + 1, m, mn);
+  if (out != 0) InternalError("Newton step left the reciprocal's range");
+}
+
+void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  const std::size_t qn = an - bn + 1;
+  if (qn + 2 < bn) {
+    // A short quotient depends on the top limbs only. With s = bn - qn - 2, a' = a / kBase^s
+    // and b' = b / kBase^s (qn + 2 limbs, so b' >= kBase^(qn+1)):
+    // (1) a' / b' >= (a / kBase^s - 1) / (b / kBase^s) = a / b - kBase^s / b > a / b - 1;
+    // (2) a' / b' <= a / (b - kBase^s) < (a / b)(1 + 2 kBase^s / b) < a / b + 2 kBase^qn / b'
+    //     < a / b + 1, as a / b < kBase^qn;
+    // (3) so floor(a' / b') is within 1 of floor(a / b), and FixQuotient makes it exact.
+    const std::size_t s = bn - qn - 2;
+    Limbs qe(qn + 1, 0), re(qn + 2);
+    DivRec(qe.data(), re.data(), a + s, an - s, b + s, bn - s);
+    FixQuotient(qe, a, an, b, bn, r);
+    if (Normalized(qe.data(), qe.size()) > qn) InternalError("short quotient too long");
+    std::copy(qe.data(), qe.data() + qn, q);
+    return;
+  }
+  // Scale so the divisor's top limb is at least kBase / 2 (as algorithm D does); the quotient
+  // is unchanged and the remainder is scaled.
+  const Limb scale = kBase / (b[bn - 1] + 1);
+  Limbs d(bn), u(an + 1);
+  if (MulLimb(d.data(), b, bn, scale) != 0) InternalError("divisor scaling overflowed");
+  u[an] = MulLimb(u.data(), a, an, scale);
+  const std::size_t un = Normalized(u.data(), an + 1);
+  Limbs x(bn + 1);
+  Reciprocal(x.data(), d.data(), bn);
+
+  // Long division in blocks of up to bn limbs, from the top. The running remainder starts as
+  // the top bn - 1 limbs of u, which are below d.
+  Limbs quotient(un + 1, 0);
+  Limbs work(2 * bn, 0);  // remainder then the block brought down: rem * kBase^c + block
+  std::size_t pos = un - std::min(un, bn - 1);
+  Limbs rem(bn, 0);
+  std::copy(u.data() + pos, u.data() + un, rem.data());
+  while (pos > 0) {
+    const std::size_t c = std::min(bn, pos);
+    pos -= c;
+    // work[0..c) = the block, work[c..c+bn) = rem.
+    std::copy(u.data() + pos, u.data() + pos + c, work.data());
+    std::copy(rem.begin(), rem.end(), work.data() + c);
+    DivBlock(quotient.data() + pos, rem.data(), work.data(), c, d.data(), bn, x.data());
+  }
+  if (Normalized(quotient.data(), quotient.size()) > qn) InternalError("quotient too long");
+  std::copy(quotient.data(), quotient.data() + qn, q);
+  if (DivShort(r, rem.data(), bn, scale) != 0) InternalError("remainder not divisible by scale");
+}
+
+}  // namespace magnitude::kernels

@@ -1,0 +1,150 @@
+// The division rungs against algorithm D and GMP, around their cut-offs, with guard limbs
+// around the quotient and the remainder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/kernels.h"
+#include "arith/magnitude/tests/oracle.h"
+
+namespace magnitude::kernels {
+namespace {
+
+using testing::Mpz;
+using testing::Operands;
+using testing::OracleDigits;
+using testing::TestSeed;
+
+constexpr Limb kGuard = 0xC0FFEE11u;
+constexpr std::size_t kGuards = 4;
+
+Natural Trimmed(Natural n) {
+  while (!n.empty() && n.back() == 0) n.pop_back();
+  return n;
+}
+
+struct Division {
+  Natural quotient, remainder;
+  bool operator==(const Division&) const = default;
+};
+
+// Runs a division kernel with guarded outputs and checks that the guards and inputs survive.
+template <class Kernel>
+Division RunDivision(Kernel kernel, const Natural& a, const Natural& b) {
+  const Natural a0 = a, b0 = b;
+  const std::size_t qn = a.size() - b.size() + 1;
+  std::vector<Limb> q(qn + 2 * kGuards, kGuard), r(b.size() + 2 * kGuards, kGuard);
+  kernel(q.data() + kGuards, r.data() + kGuards, a.data(), a.size(), b.data(), b.size());
+  auto intact = [](const std::vector<Limb>& v) {
+    return std::all_of(v.begin(), v.begin() + kGuards, [](Limb l) { return l == kGuard; }) &&
+           std::all_of(v.end() - kGuards, v.end(), [](Limb l) { return l == kGuard; });
+  };
+  EXPECT_TRUE(intact(q) && intact(r)) << a.size() << " / " << b.size();
+  EXPECT_EQ(a, a0);
+  EXPECT_EQ(b, b0);
+  auto inner = [](const std::vector<Limb>& v) {
+    return Trimmed(Natural(v.begin() + kGuards, v.end() - kGuards));
+  };
+  return {inner(q), inner(r)};
+}
+
+void Knuth(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  std::vector<Limb> scratch(DivKnuthScratch(an, bn));
+  DivKnuth(q, r, a, an, b, bn, scratch.data());
+}
+
+// Divisors of one length: random, all 9s, the smallest and largest top limbs.
+std::vector<Natural> Divisors(Operands& gen, std::size_t n) {
+  Natural low_top = gen.Limbs(n - 1);
+  low_top.push_back(1);
+  Natural half(n - 1, 0);
+  half.push_back(kBase / 2);
+  return {gen.Limbs(n), gen.Limbs(n, true), low_top, half};
+}
+
+// Dividends for one divisor: random of several lengths, all 9s, q b and q b + b - 1.
+std::vector<Natural> Dividends(Operands& gen, const Natural& b) {
+  const std::size_t bn = b.size();
+  std::vector<Natural> out;
+  for (const std::size_t an :
+       std::set<std::size_t>{bn, bn + 1, bn + 3, 2 * bn - 1, 2 * bn, 2 * bn + 1, 3 * bn + 5}) {
+    out.push_back(gen.Limbs(an));
+  }
+  out.push_back(gen.Limbs(2 * bn, true));
+  Natural qb = Multiply(gen.Limbs(bn + 2), b);
+  out.push_back(qb);
+  Natural b_minus_1 = b;
+  for (std::size_t i = 0; b_minus_1[i]-- == 0; ++i) b_minus_1[i] = kBase - 1;
+  Natural qb_max(qb.size() + 1, 0);
+  std::copy(qb.begin(), qb.end(), qb_max.begin());
+  AddInPlace(qb_max.data(), qb_max.size(), b_minus_1.data(), Trimmed(b_minus_1).size());
+  out.push_back(Trimmed(qb_max));
+  return out;
+}
+
+TEST(ReciprocalTest, WithinTwoOfTheTrueValue) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t base = cutoffs::kNewtonReciprocalBase;
+  for (const std::size_t n : std::set<std::size_t>{1, 2, base, base + 1, base + 2, 2 * base + 3,
+                                                   4 * base + 7, 9 * base}) {
+    for (Natural d : Divisors(gen, n)) {
+      d.back() = std::max(d.back(), kBase / 2);
+      Natural x(n + 1);
+      Reciprocal(x.data(), d.data(), n);
+      Mpz num, den(OracleDigits(d)), floor_r, got(OracleDigits(Trimmed(x))), diff;
+      mpz_ui_pow_ui(num.get(), kBase, 2 * n);
+      mpz_fdiv_q(floor_r.get(), num.get(), den.get());
+      mpz_sub(diff.get(), got.get(), floor_r.get());
+      // x - floor(r) in [-1, 2]
+      EXPECT_LE(mpz_cmp_si(diff.get(), 2), 0) << n;
+      EXPECT_GE(mpz_cmp_si(diff.get(), -1), 0) << n;
+    }
+  }
+}
+
+// Newton against algorithm D and GMP for divisors around the cut-off, dividends from as long
+// as the divisor (short quotients) to several times longer (many quotient blocks).
+TEST(DivNewtonTest, MatchesKnuthAndGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t cut = std::max<std::size_t>(cutoffs::kNewtonDiv, 2);
+  for (const std::size_t bn :
+       std::set<std::size_t>{cut, cut + 1, cut + 2, 2 * cut + 1, 3 * cut + 4}) {
+    for (const Natural& b : Divisors(gen, bn)) {
+      for (const Natural& a : Dividends(gen, b)) {
+        if (a.size() < b.size()) continue;
+        const Division newton = RunDivision(DivNewton, a, b);
+        EXPECT_EQ(newton, RunDivision(Knuth, a, b)) << a.size() << " / " << bn;
+        Mpz x(OracleDigits(a)), y(OracleDigits(b)), q, r;
+        mpz_fdiv_qr(q.get(), r.get(), x.get(), y.get());
+        EXPECT_EQ(OracleDigits(newton.quotient), q.str()) << a.size() << " / " << bn;
+        EXPECT_EQ(OracleDigits(newton.remainder), r.str()) << a.size() << " / " << bn;
+      }
+    }
+  }
+}
+
+// The whole ladder, as DivMod runs it, on every divisor length across the cut-offs.
+TEST(DivLadderTest, MatchesKnuth) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t top = std::max<std::size_t>(cutoffs::kNewtonDiv + 3, 12);
+  for (std::size_t bn = 2; bn <= top; bn += (bn < 12 || bn + 4 > cutoffs::kNewtonDiv) ? 1 : 37) {
+    const Natural b = gen.Limbs(bn, bn % 3 == 0);
+    for (const std::size_t an : {bn, 2 * bn + 1, 4 * bn}) {
+      const Natural a = gen.Limbs(an, bn % 2 == 0);
+      EXPECT_EQ(RunDivision(DivRec, a, b), RunDivision(Knuth, a, b)) << an << " / " << bn;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace magnitude::kernels

@@ -1,0 +1,262 @@
+// The limb kernels: conversions, Multiply and DivMod from 10^3 to 10^7 digits, each rung on its
+// own densely around its cut-offs (cutoffs.h), and GMP at 10^6 digits for comparison when the
+// build defines LONGHAND_BENCH_GMP and links libgmp.
+//
+// LONGHAND_THREADS=1 in the environment gives single-thread figures.
+#include "arith/magnitude/kernels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/magnitude.h"
+
+#if defined(LONGHAND_BENCH_GMP)
+#include <gmp.h>
+#endif
+
+namespace {
+
+using magnitude::Limb;
+using magnitude::Natural;
+namespace kernels = magnitude::kernels;
+
+std::u16string RandomDigits(std::size_t n, std::uint64_t seed) {
+  std::mt19937_64 gen(seed);
+  std::u16string s(n, u'0');
+  for (char16_t& c : s) c = static_cast<char16_t>(u'0' + gen() % 10);
+  s[0] = u'7';
+  return s;
+}
+
+Natural RandomLimbs(std::size_t n, std::uint64_t seed) {
+  std::mt19937_64 gen(seed);
+  Natural x;
+  x.reserve(n);
+  for (std::size_t i = 0; i + 1 < n; ++i) x.push_back(static_cast<Limb>(gen() % magnitude::kBase));
+  x.push_back(static_cast<Limb>(1 + gen() % (magnitude::kBase - 1)));
+  return x;
+}
+
+std::size_t Digits(const benchmark::State& state) {
+  return static_cast<std::size_t>(state.range(0));
+}
+std::size_t Limbs(const benchmark::State& state, std::size_t k = 0) {
+  return static_cast<std::size_t>(state.range(k));
+}
+
+void DecadeArgs(benchmark::internal::Benchmark* b) {
+  for (std::int64_t n = 1000; n <= 10'000'000; n *= 10) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+
+// ---- Whole operations, by decimal digits ----
+
+void BM_FromDigits(benchmark::State& state) {
+  const std::u16string s = RandomDigits(Digits(state), 1);
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::FromDigits(s));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
+}
+BENCHMARK(BM_FromDigits)->Apply(DecadeArgs);
+
+void BM_ToDigits(benchmark::State& state) {
+  const Natural n = magnitude::FromDigits(RandomDigits(Digits(state), 2));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::ToDigits(n));
+}
+BENCHMARK(BM_ToDigits)->Apply(DecadeArgs);
+
+// n digits times n digits.
+void BM_Multiply(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
+  const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 4));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
+}
+BENCHMARK(BM_Multiply)->Apply(DecadeArgs);
+
+void BM_Square(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, a));
+}
+BENCHMARK(BM_Square)->Apply(DecadeArgs);
+
+// A 2n-digit dividend by an n-digit divisor.
+void BM_DivMod(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(2 * Digits(state), 5));
+  const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 6));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivMod(a, b));
+}
+BENCHMARK(BM_DivMod)->Apply(DecadeArgs);
+
+// The same division from the digit texts to the digit texts of quotient and remainder.
+void BM_DivModText(benchmark::State& state) {
+  const std::u16string a = RandomDigits(2 * Digits(state), 5);
+  const std::u16string b = RandomDigits(Digits(state), 6);
+  for (auto _ : state) {
+    const auto qr = magnitude::DivMod(magnitude::FromDigits(a), magnitude::FromDigits(b));
+    benchmark::DoNotOptimize(magnitude::ToDigits(qr.quotient));
+    benchmark::DoNotOptimize(magnitude::ToDigits(qr.remainder));
+  }
+}
+BENCHMARK(BM_DivModText)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// An n-digit dividend by a one-limb divisor.
+void BM_DivModOneLimb(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 7));
+  const Natural b = {123456789};
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivMod(a, b));
+}
+BENCHMARK(BM_DivModOneLimb)->Apply(DecadeArgs);
+
+// ---- Each rung alone, by limbs, densely around its cut-off ----
+
+void DenseAround(benchmark::internal::Benchmark* b, std::size_t cut, std::size_t lo_div,
+                 std::size_t hi_mul) {
+  const std::size_t lo = cut / lo_div > 1 ? cut / lo_div : 2;
+  const std::size_t hi = cut * hi_mul;
+  const std::size_t step = (hi - lo) / 16 > 0 ? (hi - lo) / 16 : 1;
+  for (std::size_t n = lo; n <= hi; n += step) b->Arg(static_cast<std::int64_t>(n));
+  b->Arg(static_cast<std::int64_t>(cut));
+}
+
+void BM_MulSchoolbook(benchmark::State& state) {
+  const std::size_t n = Limbs(state);
+  const Natural a = RandomLimbs(n, 8), b = RandomLimbs(n, 9);
+  std::vector<Limb> r(2 * n);
+  std::vector<std::uint64_t> scratch(kernels::MulSchoolbookScratch(n, n));
+  for (auto _ : state) {
+    kernels::MulSchoolbook(r.data(), a.data(), n, b.data(), n, scratch.data());
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+BENCHMARK(BM_MulSchoolbook)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kKaratsubaMul, 4, 3);
+});
+
+void BM_SqrSchoolbook(benchmark::State& state) {
+  const std::size_t n = Limbs(state);
+  const Natural a = RandomLimbs(n, 8);
+  std::vector<Limb> r(2 * n);
+  std::vector<std::uint64_t> scratch(2 * n);
+  for (auto _ : state) {
+    kernels::SqrSchoolbook(r.data(), a.data(), n, scratch.data());
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+BENCHMARK(BM_SqrSchoolbook)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kKaratsubaSqr, 4, 3);
+});
+
+// One Karatsuba level over the ladder below it; as = 1 squares.
+void KaratsubaBench(benchmark::State& state, bool square) {
+  const std::size_t n = Limbs(state);
+  const Natural a = RandomLimbs(n, 10), b = RandomLimbs(n, 11);
+  const Limb* bp = square ? a.data() : b.data();
+  std::vector<Limb> r(2 * n);
+  std::vector<Limb> scratch(kernels::KaratsubaScratch(n, n));
+  for (auto _ : state) {
+    kernels::MulKaratsuba(r.data(), a.data(), n, bp, n, scratch.data());
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+void BM_MulKaratsuba(benchmark::State& state) { KaratsubaBench(state, false); }
+void BM_SqrKaratsuba(benchmark::State& state) { KaratsubaBench(state, true); }
+BENCHMARK(BM_MulKaratsuba)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kKaratsubaMul, 4, 3);
+  DenseAround(b, magnitude::cutoffs::kNttMul, 4, 3);
+});
+BENCHMARK(BM_SqrKaratsuba)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kKaratsubaSqr, 4, 3);
+  DenseAround(b, magnitude::cutoffs::kNttSqr, 4, 3);
+});
+
+void NttBench(benchmark::State& state, bool square) {
+  const std::size_t n = Limbs(state);
+  const Natural a = RandomLimbs(n, 12), b = RandomLimbs(n, 13);
+  const Limb* bp = square ? a.data() : b.data();
+  std::vector<Limb> r(2 * n);
+  for (auto _ : state) {
+    kernels::MulNtt(r.data(), a.data(), n, bp, n);
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+void BM_MulNtt(benchmark::State& state) { NttBench(state, false); }
+void BM_SqrNtt(benchmark::State& state) { NttBench(state, true); }
+BENCHMARK(BM_MulNtt)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kNttMul, 4, 3);
+});
+BENCHMARK(BM_SqrNtt)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kNttSqr, 4, 3);
+});
+
+// Transforms around the length where threads start; range(1) is the thread count.
+void BM_MulNttThreads(benchmark::State& state) {
+  kernels::SetThreads(static_cast<unsigned>(state.range(1)));
+  NttBench(state, false);
+  kernels::SetThreads(0);
+}
+BENCHMARK(BM_MulNttThreads)
+    ->ArgsProduct({{static_cast<std::int64_t>(magnitude::cutoffs::kNttThreads / 8),
+                    static_cast<std::int64_t>(magnitude::cutoffs::kNttThreads / 4),
+                    static_cast<std::int64_t>(magnitude::cutoffs::kNttThreads / 2),
+                    static_cast<std::int64_t>(magnitude::cutoffs::kNttThreads)},
+                   {1, 8}});
+
+// Division rungs by divisor limbs: a 2n-limb dividend by an n-limb divisor.
+void BM_DivKnuth(benchmark::State& state) {
+  const std::size_t n = Limbs(state);
+  const Natural a = RandomLimbs(2 * n, 14), b = RandomLimbs(n, 15);
+  std::vector<Limb> q(n + 1), rem(n), scratch(kernels::DivKnuthScratch(2 * n, n));
+  for (auto _ : state) {
+    kernels::DivKnuth(q.data(), rem.data(), a.data(), 2 * n, b.data(), n, scratch.data());
+    benchmark::DoNotOptimize(q.data());
+  }
+}
+BENCHMARK(BM_DivKnuth)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kNewtonDiv, 4, 3);
+});
+
+void BM_DivModLimbs(benchmark::State& state) {
+  const std::size_t n = Limbs(state);
+  const Natural a = RandomLimbs(2 * n, 14), b = RandomLimbs(n, 15);
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivMod(a, b));
+}
+BENCHMARK(BM_DivModLimbs)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kNewtonDiv, 4, 3);
+});
+
+#if defined(LONGHAND_BENCH_GMP)
+// GMP's arithmetic alone on operands of the same sizes (conversion not counted).
+struct GmpPair {
+  mpz_t a, b, r, q;
+  GmpPair(std::size_t a_digits, std::size_t b_digits) {
+    std::string sa(a_digits, '0'), sb(b_digits, '0');
+    const std::u16string wa = RandomDigits(a_digits, 5), wb = RandomDigits(b_digits, 6);
+    for (std::size_t i = 0; i < a_digits; ++i) sa[i] = static_cast<char>(wa[i]);
+    for (std::size_t i = 0; i < b_digits; ++i) sb[i] = static_cast<char>(wb[i]);
+    mpz_init_set_str(a, sa.c_str(), 10);
+    mpz_init_set_str(b, sb.c_str(), 10);
+    mpz_inits(r, q, nullptr);
+  }
+  ~GmpPair() { mpz_clears(a, b, r, q, nullptr); }
+};
+
+void BM_GmpMul(benchmark::State& state) {
+  GmpPair g(Digits(state), Digits(state));
+  for (auto _ : state) mpz_mul(g.r, g.a, g.b);
+}
+BENCHMARK(BM_GmpMul)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_GmpDiv(benchmark::State& state) {
+  GmpPair g(2 * Digits(state), Digits(state));
+  for (auto _ : state) mpz_tdiv_qr(g.q, g.r, g.a, g.b);
+}
+BENCHMARK(BM_GmpDiv)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
