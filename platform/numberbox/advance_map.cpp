@@ -16,7 +16,10 @@ QFont MeasuringFont(QFont font) {
 
 }  // namespace
 
-CharWidths::CharWidths(const QFont& font) : font_(MeasuringFont(font)), table_(65536, -1.0f) {}
+CharWidths::CharWidths(const QFont& font) : font_(MeasuringFont(font)), table_(65536, -1.0f) {
+  for (char16_t d = u'1'; d <= u'9'; ++d)
+    digits_equal_ = digits_equal_ && Advance(d) == Advance(u'0');
+}
 
 float CharWidths::Measure(char16_t c) const {
   const QFontMetricsF metrics(font_);
@@ -24,15 +27,31 @@ float CharWidths::Measure(char16_t c) const {
   return static_cast<float>(metrics.horizontalAdvance(shown));
 }
 
-void AdvanceMap::Append(std::vector<Run>& runs, qsizetype start, double advance) {
-  if (runs.empty() || runs.back().advance != advance) runs.push_back({start, 0.0, advance});
+void AdvanceMap::AppendText(std::vector<Run>& runs, QStringView text, qsizetype offset,
+                            CharWidths& widths) {
+  const char16_t* data = text.utf16();
+  const qsizetype n = text.size();
+  const bool digits_equal = widths.DigitsEqual();
+  auto is_digit = [](char16_t c) { return static_cast<unsigned>(c - u'0') < 10u; };
+  qsizetype i = 0;
+  while (i < n) {
+    const char16_t c = data[i];
+    const double advance = widths.Advance(c);
+    if (runs.empty() || runs.back().advance != advance) runs.push_back({offset + i, 0.0, advance});
+    // Skip what cannot start a new run without measuring it: more digits, or the same character.
+    ++i;
+    if (digits_equal && is_digit(c)) {
+      while (i < n && is_digit(data[i])) ++i;
+    } else {
+      while (i < n && data[i] == c) ++i;
+    }
+  }
 }
 
 void AdvanceMap::Reset(QStringView text, CharWidths& widths) {
   runs_.clear();
   size_ = text.size();
-  const char16_t* data = text.utf16();
-  for (qsizetype i = 0; i < size_; ++i) Append(runs_, i, widths.Advance(data[i]));
+  AppendText(runs_, text, 0, widths);
   Relayout(0);
 }
 
@@ -110,8 +129,7 @@ void AdvanceMap::Replace(qsizetype pos, qsizetype removed, QStringView inserted,
               runs_.begin() + static_cast<std::ptrdiff_t>(b));
 
   std::vector<Run> fresh;
-  const char16_t* data = inserted.utf16();
-  for (qsizetype i = 0; i < inserted.size(); ++i) Append(fresh, pos + i, widths.Advance(data[i]));
+  AppendText(fresh, inserted, pos, widths);
   const qsizetype delta = inserted.size() - removed;
   for (std::size_t r = a; r < runs_.size(); ++r) runs_[r].start += delta;
   runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(a), fresh.begin(), fresh.end());

@@ -18,6 +18,8 @@ class CharWidths {
     if (slot < 0) slot = Measure(c);
     return static_cast<double>(slot);
   }
+  // True when the ten digits share one advance, as they do in nearly every font.
+  bool DigitsEqual() const { return digits_equal_; }
   // The font the advances were measured in: kerning and shaping are off, so the advances of
   // a drawn run add up exactly.
   const QFont& font() const { return font_; }
@@ -27,6 +29,7 @@ class CharWidths {
 
   QFont font_;
   std::vector<float> table_;
+  bool digits_equal_ = true;
 };
 
 // The horizontal position of every character boundary of one text, kept as runs of characters of
@@ -61,7 +64,9 @@ class AdvanceMap {
   const std::vector<Run>& runs() const { return runs_; }
 
  private:
-  static void Append(std::vector<Run>& runs, qsizetype start, double advance);
+  // Appends the runs of `text`, whose first character is character `offset` of the whole.
+  static void AppendText(std::vector<Run>& runs, QStringView text, qsizetype offset,
+                         CharWidths& widths);
   std::size_t SplitAt(qsizetype i);
   void MergeAt(std::size_t r);
   void Relayout(std::size_t from);
