@@ -66,36 +66,23 @@ struct Operand {
     i -= zeros_before;
     return i < body.size() ? Digit(body[i]) : 0;
   }
-  // out[i] = DigitValue of character i, for the whole text.
-  void SetValues(char16_t* out) const {
-    std::fill_n(out, zeros_before, char16_t{0});
-    out += zeros_before;
-    const char16_t* chars = body.data();
-    const std::size_t n = body.size();
-    for (std::size_t i = 0; i < n; ++i) out[i] = detail::Digit16(chars[i]);
-    std::fill_n(out + n, (comma_after ? 1 : 0) + zeros_after, char16_t{0});
-  }
-  // out[i] += DigitValue of character i; the zeros around the body add nothing.
-  void AddValues(char16_t* out) const {
-    out += zeros_before;
-    const char16_t* chars = body.data();
-    const std::size_t n = body.size();
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] = static_cast<char16_t>(out[i] + detail::Digit16(chars[i]));
-  }
-  // out[i] = 9 + out[i] - DigitValue of character i: the columns of a difference whose
-  // larger operand's values are in out.
-  void SubtractValues(char16_t* out) const {
-    const std::size_t n = body.size();
-    const std::size_t tail = (comma_after ? 1 : 0) + zeros_after;
-    const char16_t* chars = body.data();
-    for (std::size_t i = 0; i < zeros_before; ++i) out[i] = static_cast<char16_t>(out[i] + 9);
-    out += zeros_before;
-    for (std::size_t i = 0; i < n; ++i) {
-      out[i] = static_cast<char16_t>(out[i] + 9 - detail::Digit16(chars[i]));
+  // columns[k] += (or -=) DigitValue of character start + k, for k in [0, count).
+  void Accumulate(std::size_t start, std::size_t count, char16_t* columns, bool subtract) const {
+    const std::size_t lo = std::max(start, zeros_before);
+    const std::size_t hi = std::min(start + count, zeros_before + body.size());
+    if (lo >= hi) return;
+    const char16_t* chars = body.data() + (lo - zeros_before);
+    char16_t* column = columns + (lo - start);
+    const std::size_t n = hi - lo;
+    if (subtract) {
+      for (std::size_t k = 0; k < n; ++k) {
+        column[k] = static_cast<char16_t>(column[k] - detail::Digit16(chars[k]));
+      }
+    } else {
+      for (std::size_t k = 0; k < n; ++k) {
+        column[k] = static_cast<char16_t>(column[k] + detail::Digit16(chars[k]));
+      }
     }
-    out += n;
-    for (std::size_t i = 0; i < tail; ++i) out[i] = static_cast<char16_t>(out[i] + 9);
   }
 };
 
@@ -117,36 +104,74 @@ void Align(Operand& first, Operand& second) {
 
 enum class Operation { kAdd, kSubtract };
 
-// Resolves the carries of a digit loop, right to left: on entry each out[i] is a column value
-// in 0..18, on return the character of (out[i] + carry into i) mod 10. carry_in enters at the
-// last position; the carry out of the first position is returned. A column of 9 passes a carry
-// on unchanged, which is how the separator's column is stepped over.
+// The digit loop over two aligned operands, right to left, 64 columns at a time: a column
+// holds the sum of the two digit values, or 9 + larger − smaller for a difference, where
+// "no borrow" then is a carry entering as 1 at the right. A column of 9 passes a carry on
+// unchanged, which is how the separator's column is stepped over. Each block's columns are
+// built in a small buffer from the two texts and written out once as characters
+// ((column + carry into it) mod 10); the separator's own character is written afterwards.
+// Returns the carry out of the first column.
 //
-// Blocks of 64 columns find their carries at once: with bit k for the k-th column from the
-// right, g marks the columns that make a carry (value >= 10) and p those that pass one on
-// (value 9). Then (g << 1 | carry_in) + p, exclusive-or p, has bit k set exactly when a carry
-// enters column k, and the carry out of the block is g's top bit or the sum's overflow.
-unsigned ResolveCarries(char16_t* out, std::size_t length, unsigned carry_in) {
-  std::size_t end = length;
+// A block finds its carries at once: with bit k for the k-th column from the right, g marks
+// the columns that make a carry (value >= 10) and p those that pass one on (value 9). Then
+// ((g << 1) | carry_in) + p, exclusive-or p, has bit k set exactly when a carry enters column
+// k, and the carry out of the block is g's top bit or the sum's overflow.
+class DigitLoop {
+ public:
+  DigitLoop(const Operand& first, const Operand& second, bool difference)
+      : first_(first), second_(second), difference_(difference) {}
+
+  unsigned Run(char16_t* out) {
+    const std::size_t length = static_cast<std::size_t>(first_.Length());
+    const std::size_t separator = first_.SeparatorIndex();
+    unsigned carry = difference_ ? 1u : 0u;
+    std::size_t end = length;
+    alignas(16) char16_t columns[kBlock];
+    while (end >= kBlock) {
+      end -= kBlock;
+      Columns(end, kBlock, separator, columns);
+      carry = ResolveBlock(columns, out + end, carry);
+    }
+    if (end > 0) {
+      Columns(0, end, separator, columns);
+      carry = ResolveSerial(columns, out, end, carry);
+    }
+    out[separator] = first_.SeparatorChar();
+    return carry;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+
+  void Columns(std::size_t start, std::size_t count, std::size_t separator,
+               char16_t* columns) const {
+    std::fill_n(columns, count, difference_ ? char16_t{9} : char16_t{0});
+    first_.Accumulate(start, count, columns, false);
+    second_.Accumulate(start, count, columns, difference_);
+    if (separator >= start && separator < start + count) columns[separator - start] = 9;
+  }
+
+  static unsigned ResolveSerial(const char16_t* columns, char16_t* out, std::size_t count,
+                                unsigned carry) {
+    for (std::size_t i = count; i-- > 0;) {
+      const unsigned v = columns[i] + carry;
+      carry = v > 9 ? 1u : 0u;
+      out[i] = static_cast<char16_t>(u'0' + v - 10 * carry);
+    }
+    return carry;
+  }
+
+  static unsigned ResolveBlock(const char16_t* columns, char16_t* out, unsigned carry_in) {
 #if defined(__SSE2__)
-  constexpr std::size_t kBlock = 64;
-  const __m128i nine = _mm_set1_epi16(9);
-  const __m128i ten = _mm_set1_epi16(10);
-  const __m128i zero_char = _mm_set1_epi16(u'0');
-  const __m128i lane_bits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
-  auto reverse = [](std::uint64_t x) {
-    x = __builtin_bswap64(x);
-    x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
-    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
-    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
-  };
-  while (end >= kBlock) {
-    char16_t* block = out + (end - kBlock);
-    // Bit k of these masks is column block[k], from the left.
+    const __m128i nine = _mm_set1_epi16(9);
+    const __m128i ten = _mm_set1_epi16(10);
+    const __m128i zero_char = _mm_set1_epi16(u'0');
+    const __m128i lane_bits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    // Bit k of these masks is columns[k], from the left.
     std::uint64_t make = 0, pass = 0;
     for (int part = 0; part < 4; ++part) {
-      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part + 8));
+      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + 16 * part));
+      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + 16 * part + 8));
       const auto ge = static_cast<std::uint32_t>(
           _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(lo, nine), _mm_cmpgt_epi16(hi, nine))));
       const auto eq = static_cast<std::uint32_t>(
@@ -154,69 +179,58 @@ unsigned ResolveCarries(char16_t* out, std::size_t length, unsigned carry_in) {
       make |= static_cast<std::uint64_t>(ge) << (16 * part);
       pass |= static_cast<std::uint64_t>(eq) << (16 * part);
     }
-    const std::uint64_t g = reverse(make);
-    const std::uint64_t p = reverse(pass);
+    const std::uint64_t g = Reverse(make);
+    const std::uint64_t p = Reverse(pass);
     std::uint64_t sum = 0;
     const bool overflow_shift = __builtin_add_overflow(g << 1, p, &sum);
     const bool overflow_in = __builtin_add_overflow(sum, std::uint64_t{carry_in}, &sum);
-    const std::uint64_t carries = reverse(sum ^ p);  // bit k: a carry enters block[k]
-    carry_in = static_cast<unsigned>((g >> 63) | (overflow_shift || overflow_in ? 1u : 0u));
+    const std::uint64_t carries = Reverse(sum ^ p);  // bit k: a carry enters columns[k]
     for (int part = 0; part < 8; ++part) {
       const auto bits = static_cast<short>((carries >> (8 * part)) & 0xFF);
       const __m128i carry = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(bits), lane_bits),
                                             lane_bits);  // -1 where a carry enters
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * part));
+      __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + 8 * part));
       v = _mm_sub_epi16(v, carry);
       v = _mm_sub_epi16(v, _mm_and_si128(_mm_cmpgt_epi16(v, nine), ten));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * part), _mm_add_epi16(v, zero_char));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * part), _mm_add_epi16(v, zero_char));
     }
-    end -= kBlock;
-  }
+    return static_cast<unsigned>((g >> 63) | (overflow_shift || overflow_in ? 1u : 0u));
+#else
+    return ResolveSerial(columns, out, kBlock, carry_in);
 #endif
-  unsigned carry = carry_in;
-  for (std::size_t i = end; i-- > 0;) {
-    const unsigned v = out[i] + carry;
-    carry = v > 9 ? 1u : 0u;
-    out[i] = static_cast<char16_t>(u'0' + v - 10 * carry);
   }
-  return carry;
-}
+
+  static std::uint64_t Reverse(std::uint64_t x) {
+    x = __builtin_bswap64(x);
+    x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+  }
+
+  const Operand& first_;
+  const Operand& second_;
+  const bool difference_;
+};
 
 // The digit sum of two aligned operands, with the first operand's separator, written into
 // buffer from begin on: a leading '1' when the sum carries out of its first column and
 // `carry_room` is set, else the digits; returns where the sum starts.
 std::size_t DigitSum(const Operand& first, const Operand& second, NumberText& buffer,
                      std::size_t begin, bool carry_room) {
-  const std::size_t length = static_cast<std::size_t>(first.Length());
-  const std::size_t separator = first.SeparatorIndex();
   const std::size_t digits = begin + (carry_room ? 1 : 0);
-  buffer.resize(digits + length);
+  buffer.resize(digits + static_cast<std::size_t>(first.Length()));
   char16_t* out = buffer.data() + digits;
-  first.SetValues(out);
-  second.AddValues(out);
-  out[separator] = 9;  // passes the carry on, as the digit loop steps over the separator
-  const unsigned carry = ResolveCarries(out, length, 0);
-  out[separator] = first.SeparatorChar();
-  if (carry == 0) return digits;
+  if (DigitLoop(first, second, false).Run(out) == 0) return digits;
   out[-1] = u'1';
   return begin;
 }
 
 // The digit difference larger − smaller of two aligned operands, with the larger one's
-// separator, written into buffer from begin on. Each column holds 9 + larger − smaller, so
-// "no borrow" is a carry of the sum kernel, entering as 1 at the right; by the ordering no
-// borrow leaves the first column.
+// separator, written into buffer from begin on; by the ordering no borrow is left.
 void DigitDifference(const Operand& larger, const Operand& smaller, NumberText& buffer,
                      std::size_t begin) {
-  const std::size_t length = static_cast<std::size_t>(larger.Length());
-  buffer.resize(begin + length);
-  char16_t* out = buffer.data() + begin;
-  larger.SetValues(out);
-  smaller.SubtractValues(out);
-  const std::size_t separator = larger.SeparatorIndex();
-  out[separator] = 9;
-  ResolveCarries(out, length, 1);
-  out[separator] = larger.SeparatorChar();
+  buffer.resize(begin + static_cast<std::size_t>(larger.Length()));
+  DigitLoop(larger, smaller, true).Run(buffer.data() + begin);
 }
 
 // Whether the first character the digit loop writes is a digit 1..9 with no carry out of it,

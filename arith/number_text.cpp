@@ -7,6 +7,10 @@
 #include "module1.h"
 #include "text_rules.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Module1 {
 namespace detail {
 
@@ -14,15 +18,28 @@ SeparatorScan ScanSeparators(std::u16string_view text) {
   SeparatorScan scan;
   const char16_t* chars = text.data();
   const std::size_t n = text.size();
-  // Blocks without a separator are skipped by a branch-free test that vectorises.
+  // Blocks without a separator are skipped by a branch-free test.
   constexpr std::size_t kBlock = 64;
   for (std::size_t block = 0; block < n; block += kBlock) {
     const std::size_t end = std::min(n, block + kBlock);
-    char16_t any = 0;
-    for (std::size_t i = block; i < end; ++i) {
-      any = static_cast<char16_t>(any | (chars[i] == u',') | (chars[i] == u'.'));
+    bool any = false;
+#if defined(__SSE2__)
+    if (end - block == kBlock) {
+      const __m128i comma = _mm_set1_epi16(u',');
+      const __m128i point = _mm_set1_epi16(u'.');
+      __m128i hits = _mm_setzero_si128();
+      for (std::size_t i = block; i < end; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        hits =
+            _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(v, comma), _mm_cmpeq_epi16(v, point)));
+      }
+      any = _mm_movemask_epi8(hits) != 0;
+    } else
+#endif
+    {
+      for (std::size_t i = block; i < end; ++i) any = any || IsSeparator(chars[i]);
     }
-    if (any == 0) continue;
+    if (!any) continue;
     for (std::size_t i = block; i < end; ++i) {
       if (!IsSeparator(chars[i])) continue;
       if (scan.first != kNoSeparator) {
