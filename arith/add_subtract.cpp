@@ -4,9 +4,9 @@
 // operand, aligns the magnitudes (a "0" before a leading separator, "," after a text without
 // one, zeros after the shorter fraction, zeros in front of the shorter text) and either runs
 // its digit loop or passes the aligned texts on to the other procedure, which strips a "-"
-// again. An operand such as a million "-" before a digit makes a million such hand-offs, so an
-// aligned operand is kept virtually: a view of the caller's text between counts of zeros and an
-// optional ",". A hand-off costs O(1); only the final digit loop touches the characters.
+// again. An aligned operand is kept virtually, as a view of the caller's text between counts of
+// zeros and an optional ",", so a hand-off costs O(1) however long the texts and however many
+// "-" they begin with; only the final digit loop touches the characters, once.
 #include <algorithm>
 #include <cstdint>
 #include <new>

@@ -2,7 +2,9 @@
 // against the literal long multiplication, long operands against GMP, and the limits.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "module1.h"
@@ -251,5 +253,23 @@ TEST(DivideLimits, HugePrecision) {
       Module1::DivideNumbers(u"1000000000000000000000000000000", u"7", 20);
   EXPECT_EQ(A(long_quotient.text), Expected(expected, 20, ',', false));
 }
+
+// A calculation that runs out of memory is reported, not thrown. The child process gets a
+// small address space; the sanitizers' own reservations do not fit in one, so they skip it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST(DivideLimits, DISABLED_RunningOutOfMemoryIsReported) {}
+#else
+[[noreturn]] void DivideInASmallAddressSpace() {
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 256u << 20;
+  setrlimit(RLIMIT_AS, &limit);
+  const Module1::Result result = Module1::DivideNumbers(u"1", u"3", 1'000'000'000);
+  std::_Exit(result.outcome == Outcome::kOutOfMemory && result.text.empty() ? 0 : 1);
+}
+
+TEST(DivideLimits, RunningOutOfMemoryIsReported) {
+  EXPECT_EXIT(DivideInASmallAddressSpace(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
