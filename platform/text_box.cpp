@@ -69,6 +69,13 @@ int ClassicShiftState(Qt::KeyboardModifiers modifiers) {
          (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
+// QLineEdit's default maxLength of 32767 would cut long numbers silently; editors without
+// a limit have no such setter.
+template <typename E>
+void LiftMaxLength(E* editor) {
+  if constexpr (requires { editor->setMaxLength(INT_MAX); }) editor->setMaxLength(INT_MAX);
+}
+
 // The editor with the engine's events added on top of its own handling.
 class TextBox::Inner : public TextBox::Editor {
  public:
@@ -95,9 +102,7 @@ class TextBox::Inner : public TextBox::Editor {
 };
 
 TextBox::TextBox(QWidget* parent) : QWidget(parent), inner_(new Inner(this)), editor_(inner_) {
-  if constexpr (requires(Editor * e) { e->setMaxLength(INT_MAX); }) {
-    editor_->setMaxLength(INT_MAX);  // QLineEdit's default 32767 would cut long numbers silently
-  }
+  LiftMaxLength(editor_);
   editor_->setMouseTracking(true);
   editor_->setAttribute(Qt::WA_NoMousePropagation);
   setAttribute(Qt::WA_NoMousePropagation);

@@ -1,8 +1,9 @@
 // Text boxes of the form engine.
 //
-// TextBox is a one-line box for a text of any length. Its inner editor is used only through
-// the small API that the long-number box shares with QLineEdit (text, setText, read-only,
-// selection, font, frame, textChanged), so the editor type can be swapped in one place.
+// TextBox is a one-line box for a text of any length. Its inner editor is the long-number box,
+// which lays out only what is in view; it is used only through the API that box shares with
+// QLineEdit (text, setText, read-only, selection, font, frame, textChanged), so QLineEdit can
+// stand in by changing the one type below.
 // Events:
 //   KeyUp(key_code, shift)  on key release; key codes are the classic ones (F1..F4 = 112..115),
 //                           shift is 1 Shift | 2 Ctrl | 4 Alt; auto-repeated releases skipped
@@ -16,10 +17,11 @@
 // read back.
 #pragma once
 
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
+
+#include "number_box.h"
 
 namespace platform {
 
@@ -32,7 +34,7 @@ class TextBox : public QWidget {
   Q_OBJECT
 
  public:
-  using Editor = QLineEdit;
+  using Editor = longhand::NumberBox;
 
   explicit TextBox(QWidget* parent = nullptr);
 

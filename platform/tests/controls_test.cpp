@@ -239,6 +239,9 @@ TEST(FontTest, ClassicFamiliesResolveToMetricCompatibleOnes) {
 
   const QString serif = ResolvedFamily(MakeFont("Times New Roman", 14.25));
   EXPECT_TRUE(serif == "Times New Roman" || serif == "Liberation Serif") << serif.toStdString();
+
+  const QString sans = ResolvedFamily(DefaultFormFont());
+  EXPECT_TRUE(sans == "MS Sans Serif" || sans == "Liberation Sans") << sans.toStdString();
 }
 
 }  // namespace
