@@ -651,8 +651,11 @@ QVariant LongTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
       return relative(core_.anchor());
     case Qt::ImSurroundingText:
       return core_.text().mid(window_start, window_end - window_start);
-    case Qt::ImCurrentSelection:
-      return core_.SelectedText();
+    case Qt::ImCurrentSelection: {  // the part of it in the surrounding text
+      const qsizetype from = std::clamp(core_.SelectionStart(), window_start, window_end);
+      const qsizetype to = std::clamp(core_.SelectionEnd(), window_start, window_end);
+      return core_.text().mid(from, to - from);
+    }
     case Qt::ImMaximumTextLength:
       return INT_MAX;
     case Qt::ImReadOnly:

@@ -45,7 +45,7 @@ NumberBox::NumberBox(const QString& text, QWidget* parent) : NumberBox(parent) {
 NumberBox::~NumberBox() = default;
 
 void NumberBox::setText(const QString& text) {
-  const bool changed = core_.SetText(text);
+  const bool changed = core_.SetText(text.size() > max_length_ ? text.left(max_length_) : text);
   Finish(changed, false);
 }
 
@@ -58,6 +58,11 @@ void NumberBox::setReadOnly(bool read_only) {
   setCursor(read_only ? Qt::ArrowCursor : Qt::IBeamCursor);
   RestartBlink();
   update();
+}
+
+void NumberBox::setMaxLength(int length) {
+  max_length_ = std::max(0, length);
+  if (core_.size() > max_length_) setText(core_.text().left(max_length_));
 }
 
 void NumberBox::setFrame(bool frame) {
@@ -127,7 +132,15 @@ void NumberBox::paste() {
 
 void NumberBox::Edit(qsizetype pos, qsizetype length, const QString& inserted,
                      EditCore::EditKind kind, bool edited) {
-  core_.Replace(pos, length, inserted, kind);
+  pos = std::clamp<qsizetype>(pos, 0, core_.size());
+  length = std::clamp<qsizetype>(length, 0, core_.size() - pos);
+  const qsizetype room = max_length_ - (core_.size() - length);
+  if (room < inserted.size()) {  // as QLineEdit: what does not fit is dropped
+    if (room <= 0 && length == 0) return;
+    core_.Replace(pos, length, inserted.left(std::max<qsizetype>(0, room)), kind);
+  } else {
+    core_.Replace(pos, length, inserted, kind);
+  }
   Finish(true, edited);
 }
 
@@ -308,8 +321,8 @@ void NumberBox::Perform(EditAction action, const QString& typed) {
   };
   switch (action) {
     case EditAction::kInsert:
-      core_.ReplaceSelection(typed, EditCore::EditKind::kTyping);
-      Finish(true, true);
+      Edit(core_.SelectionStart(), core_.SelectionEnd() - core_.SelectionStart(), typed,
+           EditCore::EditKind::kTyping, true);
       break;
     default:  // the multi-line movements
       break;
@@ -542,10 +555,8 @@ void NumberBox::inputMethodEvent(QInputMethodEvent* event) {
     return;
   }
   if (core_.HasSelection()) core_.ReplaceSelection(QString(), EditCore::EditKind::kOther);
-  const qsizetype pos = core_.cursor() + event->replacementStart();
-  core_.Replace(pos, event->replacementLength(), event->commitString(),
-                EditCore::EditKind::kTyping);
-  Finish(true, true);
+  Edit(core_.cursor() + event->replacementStart(), event->replacementLength(),
+       event->commitString(), EditCore::EditKind::kTyping, true);
   event->accept();
 }
 
@@ -575,8 +586,11 @@ QVariant NumberBox::inputMethodQuery(Qt::InputMethodQuery query) const {
       return relative(core_.anchor());
     case Qt::ImSurroundingText:
       return core_.text().mid(window_start, window_end - window_start);
-    case Qt::ImCurrentSelection:
-      return core_.SelectedText();
+    case Qt::ImCurrentSelection: {  // the part of it in the surrounding text
+      const qsizetype from = std::clamp(core_.SelectionStart(), window_start, window_end);
+      const qsizetype to = std::clamp(core_.SelectionEnd(), window_start, window_end);
+      return core_.text().mid(from, to - from);
+    }
     case Qt::ImMaximumTextLength:
       return INT_MAX;
     case Qt::ImReadOnly:

@@ -3,6 +3,7 @@
 #include <QBasicTimer>
 #include <QString>
 #include <QWidget>
+#include <climits>
 
 #include "edit_actions.h"
 #include "edit_core.h"
@@ -29,6 +30,9 @@ class NumberBox : public QWidget {
   bool isReadOnly() const { return read_only_; }
   void setReadOnly(bool read_only);
   bool hasFrame() const { return frame_; }
+  // No limit unless one is set (QLineEdit's default of 32767 would cut long numbers).
+  int maxLength() const { return static_cast<int>(max_length_); }
+  void setMaxLength(int length);
   void setFrame(bool frame);
 
   int cursorPosition() const { return static_cast<int>(core_.cursor()); }
@@ -111,6 +115,7 @@ class NumberBox : public QWidget {
   EditCore core_;
   bool read_only_ = false;
   bool frame_ = true;
+  qsizetype max_length_ = INT_MAX;
   double scroll_ = 0.0;
   bool caret_on_ = false;
   QBasicTimer blink_;

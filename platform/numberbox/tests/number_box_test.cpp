@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -367,6 +368,19 @@ TEST_F(NumberBoxTest, InputMethodCommitAndQueries) {
   replace.setCommitString(QStringLiteral("0"), -2, 1);  // replaces the "1" before the caret
   QApplication::sendEvent(box_, &replace);
   EXPECT_EQ(box_->text(), QStringLiteral("094"));
+}
+
+TEST_F(NumberBoxTest, MaxLengthDropsWhatDoesNotFit) {
+  EXPECT_EQ(box_->maxLength(), INT_MAX);
+  box_->setMaxLength(4);
+  box_->setText(QStringLiteral("123456"));
+  EXPECT_EQ(box_->text(), QStringLiteral("1234"));
+  QTest::keyClick(box_, Qt::Key_9);
+  EXPECT_EQ(box_->text(), QStringLiteral("1234"));
+  QApplication::clipboard()->setText(QStringLiteral("789"));
+  box_->setSelection(1, 1);
+  QTest::keyClick(box_, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(box_->text(), QStringLiteral("1734"));
 }
 
 TEST_F(NumberBoxTest, MillionCharacterRoundTrip) {
