@@ -168,6 +168,39 @@ TEST_F(Form1Test, TimeReadoutSurvivesTheCounterWrap) {
   EXPECT_EQ(Lbl("Label1")->text(), "0 milliseconds");
 }
 
+// Boxes that keep the clock running while they are open, as a user reading them would.
+class SlowDialogs : public platform::ScriptedDialogs {
+ public:
+  explicit SlowDialogs(platform::ManualTicks& ticks) : ticks_(ticks) {}
+  QString InputBox(const QString& prompt, const QString& title,
+                   const QString& default_answer) override {
+    ticks_.Advance(1000);
+    return ScriptedDialogs::InputBox(prompt, title, default_answer);
+  }
+  void MsgBox(const QString& text, const QString& title, Icon icon) override {
+    ticks_.Advance(500);
+    ScriptedDialogs::MsgBox(text, title, icon);
+  }
+
+ private:
+  platform::ManualTicks& ticks_;
+};
+
+TEST_F(Form1Test, TheTimeCoversARefusalMessageButNotTheInputBox) {
+  SlowDialogs slow(fake_.ticks);
+  platform::Dialogs* const previous = platform::SetDialogs(&slow);
+  Type("Text1", "1");
+  Type("Text2", "3");
+  Click("Label14");
+  EXPECT_EQ(Lbl("Label1")->text(), "0 milliseconds");
+  EXPECT_EQ(Box("Text3")->Text(), "0,33333");
+  Type("Text2", "0");
+  Click("Label14");
+  EXPECT_EQ(Lbl("Label1")->text(), "500 milliseconds");
+  EXPECT_EQ(slow.messages.size(), 1u);
+  platform::SetDialogs(previous);
+}
+
 TEST_F(Form1Test, DivideCountComesFromTheAnswer) {
   struct Case {
     const char* answer;  // nullptr: Cancel
