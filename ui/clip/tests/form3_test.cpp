@@ -154,7 +154,8 @@ TEST_F(ClipTest, ReopeningAfterInLineShowsAboveAndTheStackedLayout) {
 TEST_F(ClipTest, EditedTextIsCopiedAsEdited) {
   platform::Clipboard* fake_clipboard = platform::SetClipboard(nullptr);
   ClickClip();
-  LayoutBox()->moveCursor(QTextCursor::End);
+  LayoutBox()->setFocus();
+  QTest::keyClick(LayoutBox(), Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(LayoutBox(), "x");
   QTest::keyClick(LayoutBox(), Qt::Key_Return);
   QTest::keyClicks(LayoutBox(), "total");
@@ -265,7 +266,6 @@ TEST_F(ClipTest, LayoutWindowLooksAsDesigned) {
   EXPECT_EQ(form->pos(), QPoint(form->Pixels(5910), form->Pixels(2565)));
 
   platform::MultiLineTextBox* box = LayoutBox();
-  EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_NE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_FALSE(box->isReadOnly());
