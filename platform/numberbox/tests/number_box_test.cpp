@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,50 @@ TEST_F(NumberBoxTest, KeySequences) {
     EXPECT_EQ(box_->cursorPosition(), c.cursor);
     EXPECT_EQ(box_->selectionStart(), c.sel_start);
     EXPECT_EQ(box_->selectionLength(), c.sel_length);
+  }
+}
+
+// The keys whose meaning is the same in both boxes give the same text, caret and selection as
+// QLineEdit's, in any order.
+TEST_F(NumberBoxTest, SameAsQLineEditForCommonKeys) {
+  auto* stock = new QLineEdit(window_.get());
+  window_->layout()->addWidget(stock);
+  stock->show();
+  const std::vector<Key> keys = {T("1"),
+                                 T("5"),
+                                 T(","),
+                                 T("-"),
+                                 K(Qt::Key_Backspace),
+                                 K(Qt::Key_Delete),
+                                 K(Qt::Key_Left),
+                                 K(Qt::Key_Right),
+                                 K(Qt::Key_Left, kShift),
+                                 K(Qt::Key_Right, kShift),
+                                 K(Qt::Key_Home),
+                                 K(Qt::Key_End),
+                                 K(Qt::Key_Home, kShift),
+                                 K(Qt::Key_End, kShift),
+                                 K(Qt::Key_A, kCtrl)};
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  std::string done;
+  for (int step = 0; step < 400; ++step) {
+    const Key& key = keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(rng)];
+    // With a selection, Left and Right collapse it to its edge here, as on most desktops;
+    // QLineEdit steps from the caret instead.
+    const bool arrow =
+        key.mods == Qt::NoModifier && (key.key == Qt::Key_Left || key.key == Qt::Key_Right);
+    if (arrow && stock->hasSelectedText()) continue;
+    done += (key.typed != nullptr ? key.typed
+                                  : QKeySequence(key.key | key.mods).toString().toStdString()) +
+            " ";
+    Press(box_, {key});
+    Press(stock, {key});
+    ASSERT_EQ(box_->text(), stock->text()) << done;
+    ASSERT_EQ(box_->cursorPosition(), stock->cursorPosition()) << done;
+    ASSERT_EQ(box_->selectionStart(), stock->selectionStart()) << done;
+    ASSERT_EQ(box_->selectedText(), stock->selectedText()) << done;
   }
 }
 
