@@ -1,6 +1,8 @@
 #include "ui/clip/form3.h"
 
 #include <QStringView>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "app/state/shared.h"
@@ -100,15 +102,25 @@ void Form3::Option2_Click() { WriteLayout(Kind::kInline); }
 
 void Form3::WriteLayout(Kind kind) {
   const LayoutInputs in = ReadLayoutInputs();
-  const layouts::Layout layout =
-      kind == Kind::kStacked
-          ? layouts::BuildStackedLayout(View(in.first), View(in.second), View(in.result), in.op)
-          : layouts::BuildInlineLayout(View(in.first), View(in.second), View(in.result), in.op);
+  layouts::Layout layout;
+  QString text;
+  try {
+    layout =
+        kind == Kind::kStacked
+            ? layouts::BuildStackedLayout(View(in.first), View(in.second), View(in.result), in.op)
+            : layouts::BuildInlineLayout(View(in.first), View(in.second), View(in.result), in.op);
+    if (layout.accepted()) text = QString::fromStdU16String(layout.text);
+  } catch (const std::bad_alloc&) {
+    layout.outcome = Module1::Outcome::kOutOfMemory;
+  } catch (const std::length_error&) {
+    layout.outcome = Module1::Outcome::kTooLong;
+  }
+  // A refused layout leaves the box as it was, with the refusal's message shown once.
   if (!layout.accepted()) {
     platform::ShowRefusal(layout.outcome);
     return;
   }
-  text1_->SetText(QString::fromStdU16String(layout.text));
+  text1_->SetText(text);
 }
 
 void Form3::Label1_Click() {

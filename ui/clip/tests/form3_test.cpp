@@ -170,6 +170,16 @@ TEST_F(ClipTest, EditedTextIsCopiedAsEdited) {
   EXPECT_EQ(LayoutBox()->Text(), "  0,\r\n  0,\r\n====\r\n  0,\r\n====");
 }
 
+TEST_F(ClipTest, AnEmptyBoxIsCopiedAsAnEmptyText) {
+  fake.clipboard.text = "before";
+  ClickClip();
+  LayoutBox()->SetText("");
+  Copy();
+  EXPECT_EQ(fake.clipboard.writes, 1);
+  EXPECT_EQ(fake.clipboard.text, "");
+  EXPECT_EQ(fake.dialogs.messages, std::vector<platform::RecordedMessage>{kCopied});
+}
+
 TEST_F(ClipTest, CopyIsRedOnlyWhileTheButtonIsHeld) {
   ClickClip();
   auto* copy = Child<platform::Label>(&Clip(), "Label1");
