@@ -2,10 +2,11 @@
 //
 // Both take the sign and the separator off each operand, turn the two digit strings (integer
 // part followed by fraction part, every non-digit worth 0) into base-10^9 limbs once, run the
-// limb kernels of arith/magnitude and write the result's digits back once. What the digit
-// loops of long multiplication and long division would give is set by the digit counts alone:
-// the product's fraction count is the operands' fraction lengths added, and the quotient is
-// the quotient of the two numbers, rounded half up at the last kept digit.
+// limb kernels of arith/magnitude and write the result's digits back once. The rows of a long
+// multiplication add up to the exact product of the two digit strings, so that product and the
+// fraction count (the two fraction lengths added) decide the text. The quotient is that of the
+// two numbers, not of their digit strings, rounded half up at the last kept digit with the
+// carry running into earlier digits.
 #include <algorithm>
 #include <new>
 #include <stdexcept>
