@@ -1,6 +1,7 @@
 #include "ui/alt/form2.h"
 
 #include <QStringView>
+#include <new>
 #include <string_view>
 
 #include "app/state/shared.h"
@@ -122,16 +123,24 @@ void Form2::Text2_Change() {
 void Form2::Recalculate() {
   const QString first = text1_->Text();
   const QString second = text2_->Text();
-  Module1::Result result;
-  if (option1_->Value()) {
-    result = Module1::AddNumbers(View(first), View(second));
-  } else if (option2_->Value()) {
-    result = Module1::SubtractNumbers(View(first), View(second));
-  } else {
-    result = Module1::MultiplyNumbers(View(first), View(second));
+  Module1::Outcome outcome = Module1::Outcome::kAccepted;
+  QString result;
+  try {
+    Module1::Result r;
+    if (option1_->Value()) {
+      r = Module1::AddNumbers(View(first), View(second));
+    } else if (option2_->Value()) {
+      r = Module1::SubtractNumbers(View(first), View(second));
+    } else {
+      r = Module1::MultiplyNumbers(View(first), View(second));
+    }
+    outcome = r.outcome;
+    result = QString::fromStdU16String(r.text);
+  } catch (const std::bad_alloc&) {
+    outcome = Module1::Outcome::kOutOfMemory;
   }
-  platform::ShowRefusal(result.outcome);
-  text3_->SetText(QString::fromStdU16String(result.text));
+  platform::ShowRefusal(outcome);
+  text3_->SetText(result);
   app::EndTick = platform::GetTickCount();
 
   label4_->SetCaption(QString::number(text1_->Text().size()));
