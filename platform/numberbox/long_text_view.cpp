@@ -66,11 +66,20 @@ void LongTextView::setReadOnly(bool read_only) {
   viewport()->update();
 }
 
-void LongTextView::setCursorPosition(int pos) { MoveTo(StepForward(StepBack(pos)), false); }
+void LongTextView::setCursorPosition(int pos) { MoveTo(Snap(pos), false); }
 
 void LongTextView::setSelection(int start, int length) {
-  core_.Select(start, static_cast<qsizetype>(start) + length);
+  core_.Select(Snap(start), Snap(static_cast<qsizetype>(start) + length));
   Finish(false);
+}
+
+qsizetype LongTextView::Snap(qsizetype pos) const {
+  const QString& text = core_.text();
+  pos = std::clamp<qsizetype>(pos, 0, text.size());
+  const bool inside = pos > 0 && pos < text.size() &&
+                      ((text[pos - 1] == u'\r' && text[pos] == u'\n') ||
+                       (text[pos - 1].isHighSurrogate() && text[pos].isLowSurrogate()));
+  return inside ? pos + 1 : pos;
 }
 
 void LongTextView::selectAll() {

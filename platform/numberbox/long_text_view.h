@@ -97,6 +97,8 @@ class LongTextView : public QAbstractScrollArea {
   qsizetype VerticalMove(qsizetype lines) const;
   int LineHeight() const;
   int VisibleLines() const;
+  // `pos`, or the position after the CR LF or surrogate pair it would split.
+  qsizetype Snap(qsizetype pos) const;
   qsizetype StepBack(qsizetype pos) const;
   qsizetype StepForward(qsizetype pos) const;
 

@@ -47,6 +47,10 @@ TEST_F(LongTextViewTest, CrLfTextRoundTripsAndShowsAsLines) {
 
 TEST_F(LongTextViewTest, EditingAcrossLineBreaks) {
   view_->setPlainText(QStringLiteral("12\r\n34"));
+  view_->setCursorPosition(3);  // never between CR and LF
+  EXPECT_EQ(view_->cursorPosition(), 4);
+  view_->setCursorPosition(0);
+  EXPECT_EQ(view_->cursorPosition(), 0);
   QTest::keyClick(view_.get(), Qt::Key_Down);
   QTest::keyClick(view_.get(), Qt::Key_End);
   EXPECT_EQ(view_->cursorPosition(), 6);
