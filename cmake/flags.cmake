@@ -29,6 +29,12 @@ if(LONGHAND_SANITIZE)
   target_compile_options(longhand_options INTERFACE ${_san}
     $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
   target_link_options(longhand_options INTERFACE ${_san})
+  # g++ announces AddressSanitizer with __SANITIZE_ADDRESS__; clang does so only from version
+  # 17 on. Defined here, code that asks (e.g. to skip a test the sanitizer cannot run) works
+  # with both compilers.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 17)
+    target_compile_definitions(longhand_options INTERFACE __SANITIZE_ADDRESS__=1)
+  endif()
 endif()
 if(LONGHAND_FUZZ)
   target_compile_options(longhand_options INTERFACE -fsanitize=fuzzer-no-link)
