@@ -29,17 +29,20 @@ void DivKnuth(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, st
       if (rhat >= B) break;
     }
     if (qhat >= B) InternalError("quotient limb estimate out of range");
-    // D4: u[j..j+bn] -= qhat * v.
-    std::uint64_t carry = 0;
-    Limb borrow = 0;
+    // D4: u[j..j+bn] -= qhat * v. The products are split independently of one another, so the
+    // only chain between limbs is `owed`: the previous product's high part plus the borrow.
+    std::uint64_t owed = 0;  // at most kBase
     for (std::size_t i = 0; i < bn; ++i) {
-      const std::uint64_t p = qhat * v[i] + carry;
-      carry = p / B;
-      const auto low = static_cast<Limb>(p - carry * B) + borrow;  // at most kBase
-      borrow = u[i + j] < low ? 1 : 0;
-      u[i + j] = u[i + j] + (borrow != 0 ? kBase : 0) - low;
+      const std::uint64_t p = qhat * v[i];  // below kBase^2
+      const std::uint64_t hi = p / B;
+      const auto t = static_cast<std::int64_t>(u[i + j]) -
+                     static_cast<std::int64_t>(p - hi * B + owed);  // in (-2 kBase, kBase)
+      // 1 for t < 0, 2 for t < -kBase, without branches (their outcome is random).
+      const std::int64_t borrow = -((t >> 63) + ((t + static_cast<std::int64_t>(B)) >> 63));
+      u[i + j] = static_cast<Limb>(t + borrow * static_cast<std::int64_t>(B));
+      owed = hi + static_cast<std::uint64_t>(borrow);
     }
-    const std::uint64_t top_sub = carry + borrow;
+    const std::uint64_t top_sub = owed;
     if (top_sub > u[j + bn]) {
       // D6: the estimate was one too large; add v back once. The window was above -v, so the
       // carry out of the addition cancels the borrow exactly.

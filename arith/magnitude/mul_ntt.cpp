@@ -79,24 +79,38 @@ static_assert(U128{kNttMaxLimbs / 2} * (U128{kBase - 1} * (kBase - 1)) <
 
 // Twiddle factors for transforms up to n points, in Montgomery form: w[len + j] is the j-th
 // power of a primitive (2 len)-th root of unity, for len = 1, 2, 4, ..., n / 2 and j < len.
+// The longest row is built in blocks of independent products; each shorter row takes every
+// second entry of the row above (the square of a root of order 2 len has order len).
 template <class F>
 void Twiddles(std::uint32_t* w, std::size_t n, bool inverse) {
-  for (std::size_t len = 1; len < n; len *= 2) {
-    std::uint64_t root = PowMod(F::kGenerator, (F::p - 1) / (2 * len), F::p);
-    if (inverse) root = PowMod(root, F::p - 2, F::p);
-    const std::uint32_t root_m = F::ToMontgomery(static_cast<std::uint32_t>(root));
-    std::uint32_t x = F::ToMontgomery(1);
-    for (std::size_t j = 0; j < len; ++j) {
-      w[len + j] = x;
-      x = F::Mul(x, root_m);
-      x = x >= F::p ? x - F::p : x;
+  if (n < 2) return;
+  const std::size_t top = n / 2;
+  std::uint64_t root = PowMod(F::kGenerator, (F::p - 1) / (2 * top), F::p);
+  if (inverse) root = PowMod(root, F::p - 2, F::p);
+  auto reduce = [](std::uint32_t x) { return x >= F::p ? x - F::p : x; };
+  const std::uint32_t root_m = F::ToMontgomery(static_cast<std::uint32_t>(root));
+  std::uint32_t* row = w + top;
+  constexpr std::size_t kBlock = 64;
+  const std::size_t first = std::min(top, kBlock);
+  row[0] = reduce(F::ToMontgomery(1));
+  for (std::size_t j = 1; j < first; ++j) row[j] = reduce(F::Mul(row[j - 1], root_m));
+  if (top > kBlock) {
+    const std::uint32_t step = reduce(F::Mul(row[kBlock - 1], root_m));  // root^64
+    std::uint32_t scale = step;
+    for (std::size_t b = kBlock; b < top; b += kBlock) {
+      for (std::size_t j = 0; j < kBlock; ++j) row[b + j] = reduce(F::Mul(row[j], scale));
+      scale = reduce(F::Mul(scale, step));
     }
+  }
+  for (std::size_t len = top / 2; len >= 1; len /= 2) {
+    for (std::size_t j = 0; j < len; ++j) w[len + j] = w[2 * len + 2 * j];
   }
 }
 
 // In place, values in [0, 2p) in and out; output in bit-reversed order.
 template <class F>
-void Forward(std::uint32_t* a, std::size_t n, const std::uint32_t* w) {
+[[gnu::always_inline]] inline void Forward(std::uint32_t* a, std::size_t n,
+                                           const std::uint32_t* w) {
   constexpr std::uint32_t p2 = 2 * F::p;
   for (std::size_t len = n / 2; len >= 1; len /= 2) {
     const std::uint32_t* wl = w + len;
@@ -114,9 +128,10 @@ void Forward(std::uint32_t* a, std::size_t n, const std::uint32_t* w) {
   }
 }
 
-// In place, bit-reversed input in [0, 2p), natural output in [0, 4p); not yet divided by n.
+// In place, bit-reversed input in [0, 2p), natural output in [0, 4p).
 template <class F>
-void Inverse(std::uint32_t* a, std::size_t n, const std::uint32_t* w) {
+[[gnu::always_inline]] inline void Inverse(std::uint32_t* a, std::size_t n,
+                                           const std::uint32_t* w) {
   constexpr std::uint32_t p2 = 2 * F::p;
   for (std::size_t len = 1; len < n; len *= 2) {
     const std::uint32_t* wl = w + len;
@@ -134,51 +149,111 @@ void Inverse(std::uint32_t* a, std::size_t n, const std::uint32_t* w) {
   }
 }
 
+// f = a mod p, zero-padded to n.
 template <class F>
-void Load(std::uint32_t* f, const Limb* a, std::size_t an, std::size_t n) {
+[[gnu::always_inline]] inline void Load(std::uint32_t* f, const Limb* a, std::size_t an,
+                                        std::size_t n) {
   for (std::size_t i = 0; i < an; ++i) f[i] = a[i] % F::p;
   std::fill(f + an, f + n, 0u);
 }
 
+// fa = fa fb / n mod p in [0, 2p), for fa, fb in [0, 2p); k = n^-1 2^64 mod p.
 template <class F>
-void Pointwise(std::uint32_t* fa, const std::uint32_t* fb, std::size_t n) {
-  // Montgomery product with R^2 folded in afterwards would cost the same; a plain remainder
-  // is exact here since both factors are below 2p < 2^31.
-  for (std::size_t i = 0; i < n; ++i) {
-    fa[i] = static_cast<std::uint32_t>(std::uint64_t{fa[i]} * fb[i] % F::p);
+[[gnu::always_inline]] inline void Pointwise(std::uint32_t* fa, const std::uint32_t* fb,
+                                             std::size_t n, std::uint32_t k) {
+  for (std::size_t i = 0; i < n; ++i) fa[i] = F::Mul(F::Mul(fa[i], fb[i]), k);
+}
+
+// The per-prime steps, compiled for AVX2 as well where the processor has it. prime picks P0,
+// P1 or P2.
+#define LONGHAND_NTT_CLONES __attribute__((target_clones("avx2", "default")))
+
+LONGHAND_NTT_CLONES void LoadForward(int prime, std::uint32_t* f, const Limb* a, std::size_t an,
+                                     std::size_t n, const std::uint32_t* w) {
+  switch (prime) {
+    case 0:
+      Load<P0>(f, a, an, n);
+      Forward<P0>(f, n, w);
+      break;
+    case 1:
+      Load<P1>(f, a, an, n);
+      Forward<P1>(f, n, w);
+      break;
+    default:
+      Load<P2>(f, a, an, n);
+      Forward<P2>(f, n, w);
+      break;
   }
 }
 
-template <class F>
-void Square(std::uint32_t* fa, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    fa[i] = static_cast<std::uint32_t>(std::uint64_t{fa[i]} * fa[i] % F::p);
+LONGHAND_NTT_CLONES void MultiplyInverse(int prime, std::uint32_t* fa, const std::uint32_t* fb,
+                                         std::size_t n, const std::uint32_t* w) {
+  switch (prime) {
+    case 0:
+      Pointwise<P0>(
+          fa, fb, n,
+          static_cast<std::uint32_t>(PowMod(n % P0::p, P0::p - 2, P0::p) * P0::kR2 % P0::p));
+      Inverse<P0>(fa, n, w);
+      break;
+    case 1:
+      Pointwise<P1>(
+          fa, fb, n,
+          static_cast<std::uint32_t>(PowMod(n % P1::p, P1::p - 2, P1::p) * P1::kR2 % P1::p));
+      Inverse<P1>(fa, n, w);
+      break;
+    default:
+      Pointwise<P2>(
+          fa, fb, n,
+          static_cast<std::uint32_t>(PowMod(n % P2::p, P2::p - 2, P2::p) * P2::kR2 % P2::p));
+      Inverse<P2>(fa, n, w);
+      break;
   }
 }
 
-// Chinese remainders and carries for r[begin..end): x = r0 + p0 (b + p1 c) exactly, then the
-// running carry is added and x is split into limbs. `carry` comes in and goes out.
+// Garner's step, per column and independent across columns: from the remainders in [0, 4p)
+// leaves f0 = x mod p0, f1 = b, f2 = c with x = f0 + p0 (b + p1 c), b < p1, c < p2.
+LONGHAND_NTT_CLONES void Garner(std::uint32_t* f0, std::uint32_t* f1, std::uint32_t* f2,
+                                std::size_t n) {
+  constexpr std::uint32_t p0 = P0::p, p1 = P1::p, p2 = P2::p;
+  // Montgomery multipliers: y 2^32 mod p, so that Mul(x, that) = x y mod p.
+  constexpr auto mont = [](std::uint64_t y, std::uint64_t p) {
+    return static_cast<std::uint32_t>((U128{y} << 32) % p);
+  };
+  constexpr std::uint32_t k1 = mont(PowMod(p0, p1 - 2, p1), p1);  // p0^-1 mod p1
+  constexpr std::uint32_t k2 = mont(PowMod(std::uint64_t{p0} * p1 % p2, p2 - 2, p2), p2);
+  constexpr std::uint32_t p0_in_p2 = mont(p0 % p2, p2);
+  static_assert(5ull * p1 > p0 && 5ull * p1 + p1 < (1ull << 32) && 5ull * p2 < (1ull << 32));
+  auto reduce4 = [](std::uint32_t x, std::uint32_t p) {  // [0, 4p) to [0, p)
+    x = std::min(x, x - 2 * p);
+    return std::min(x, x - p);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t r0 = reduce4(f0[i], p0);
+    const std::uint32_t r1 = reduce4(f1[i], p1);
+    const std::uint32_t r2 = reduce4(f2[i], p2);
+    std::uint32_t b = P1::Mul(r1 + 5 * p1 - r0, k1);  // (r1 - r0) / p0 mod p1
+    b = std::min(b, b - p1);
+    // (r0 + p0 b) mod p2 is below r0 + 2 p2 < 4 p2, so adding 4 p2 keeps the difference positive.
+    const std::uint32_t v = r0 + P2::Mul(b, p0_in_p2);
+    std::uint32_t c = P2::Mul(r2 + 4 * p2 - v, k2);
+    c = std::min(c, c - p2);
+    f0[i] = r0;
+    f1[i] = b;
+    f2[i] = c;
+  }
+}
+
+// Carries x = r0 + p0 (b + p1 c) into r[0..count); `carry` comes in and goes out.
 // Bounds: t = b + p1 c < p1 p2 < 2^57; with t = th 10^9 + tl, x = (r0 + p0 tl) + p0 th 10^9,
 // where r0 + p0 tl + carry < 7.6 * 10^17 + 6 * 10^16 fits 64 bits, as does p0 th + the new carry.
-void Combine(Limb* r, std::size_t begin, std::size_t end, const std::uint32_t* f0,
-             const std::uint32_t* f1, const std::uint32_t* f2, std::size_t n,
-             std::uint64_t& carry) {
-  constexpr std::uint64_t p0 = P0::p, p1 = P1::p, p2 = P2::p;
-  constexpr std::uint64_t inv_p0_mod_p1 = PowMod(p0, p1 - 2, p1);
-  constexpr std::uint64_t inv_p0p1_mod_p2 = PowMod(p0 * p1 % p2, p2 - 2, p2);
-  const std::uint64_t n0 = PowMod(n % p0, p0 - 2, p0);
-  const std::uint64_t n1 = PowMod(n % p1, p1 - 2, p1);
-  const std::uint64_t n2 = PowMod(n % p2, p2 - 2, p2);
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::uint64_t r0 = f0[i] % p0 * n0 % p0;
-    const std::uint64_t r1 = f1[i] % p1 * n1 % p1;
-    const std::uint64_t r2 = f2[i] % p2 * n2 % p2;
-    const std::uint64_t b = (r1 + p1 - r0 % p1) * inv_p0_mod_p1 % p1;
-    const std::uint64_t c = (r2 + p2 - (r0 + p0 * b) % p2) * inv_p0p1_mod_p2 % p2;
-    const std::uint64_t t = b + p1 * c;
+void CarryColumns(Limb* r, std::size_t count, const std::uint32_t* f0, const std::uint32_t* f1,
+                  const std::uint32_t* f2, std::uint64_t& carry) {
+  constexpr std::uint64_t p0 = P0::p, p1 = P1::p;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t t = f1[i] + p1 * f2[i];
     const std::uint64_t th = t / kBase;
     const std::uint64_t tl = t - th * kBase;
-    const std::uint64_t low = r0 + p0 * tl + carry;
+    const std::uint64_t low = f0[i] + p0 * tl + carry;
     const std::uint64_t low_hi = low / kBase;
     r[i] = static_cast<Limb>(low - low_hi * kBase);
     carry = low_hi + p0 * th;
@@ -191,17 +266,13 @@ void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
   const std::size_t rn = an + bn;
   if (rn > kNttMaxLimbs) InternalError("transform too long");
   const bool square = a == b && an == bn;
-  const std::size_t n = std::bit_ceil(rn - 1);  // the product has at most rn - 1 columns
+  const std::size_t n = std::bit_ceil(rn - 1);  // the product has rn - 1 columns
   const std::size_t arrays = square ? 3 : 4;    // a, (b,) forward and inverse roots
   auto buffer = std::make_unique_for_overwrite<std::uint32_t[]>(3 * arrays * n);
   auto slot = [&](std::size_t prime, std::size_t k) {
     return buffer.get() + (prime * arrays + k) * n;
   };
-
-  // Tasks: the roots (6: forward and inverse per prime), the forward transforms (3 per
-  // operand) and the products transformed back (3), each group on threads when long.
-  const bool threaded = n >= cutoffs::kNttThreads && Threads() > 1;
-  auto roots = [&](std::size_t task) {
+  auto roots = [&](std::size_t task) {  // 0..5: forward roots of each prime, then inverse
     const std::size_t prime = task % 3;
     const bool inverse = task >= 3;
     std::uint32_t* w = slot(prime, arrays - (inverse ? 1 : 2));
@@ -217,58 +288,31 @@ void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
         break;
     }
   };
-  auto transform = [&](std::size_t task) {
+  auto forward = [&](std::size_t task) {  // 0..2: a for each prime, 3..5: b
     const std::size_t prime = task % 3;
     const bool of_b = task >= 3;
-    std::uint32_t* f = slot(prime, of_b ? 1 : 0);
-    const std::uint32_t* tw = slot(prime, arrays - 2);
-    switch (prime) {
-      case 0:
-        Load<P0>(f, of_b ? b : a, of_b ? bn : an, n);
-        Forward<P0>(f, n, tw);
-        break;
-      case 1:
-        Load<P1>(f, of_b ? b : a, of_b ? bn : an, n);
-        Forward<P1>(f, n, tw);
-        break;
-      default:
-        Load<P2>(f, of_b ? b : a, of_b ? bn : an, n);
-        Forward<P2>(f, n, tw);
-        break;
-    }
+    LoadForward(static_cast<int>(prime), slot(prime, of_b ? 1 : 0), of_b ? b : a, of_b ? bn : an, n,
+                slot(prime, arrays - 2));
   };
   auto back = [&](std::size_t prime) {
     std::uint32_t* fa = slot(prime, 0);
-    const std::uint32_t* fb = slot(prime, 1);
-    const std::uint32_t* itw = slot(prime, arrays - 1);
-    switch (prime) {
-      case 0:
-        square ? Square<P0>(fa, n) : Pointwise<P0>(fa, fb, n);
-        Inverse<P0>(fa, n, itw);
-        break;
-      case 1:
-        square ? Square<P1>(fa, n) : Pointwise<P1>(fa, fb, n);
-        Inverse<P1>(fa, n, itw);
-        break;
-      default:
-        square ? Square<P2>(fa, n) : Pointwise<P2>(fa, fb, n);
-        Inverse<P2>(fa, n, itw);
-        break;
-    }
+    MultiplyInverse(static_cast<int>(prime), fa, square ? fa : slot(prime, 1), n,
+                    slot(prime, arrays - 1));
   };
-  const std::size_t operands = square ? 1 : 2;
-  if (threaded) {
+  const std::size_t forwards = square ? 3 : 6;
+  if (n >= cutoffs::kNttThreads && Threads() > 1) {
     ParallelFor(6, roots);
-    ParallelFor(3 * operands, transform);
+    ParallelFor(forwards, forward);
     ParallelFor(3, back);
   } else {
     for (std::size_t t = 0; t < 6; ++t) roots(t);
-    for (std::size_t t = 0; t < 3 * operands; ++t) transform(t);
+    for (std::size_t t = 0; t < forwards; ++t) forward(t);
     for (std::size_t t = 0; t < 3; ++t) back(t);
   }
-  std::uint64_t carry = 0;
   const std::size_t columns = std::min(n, rn);
-  Combine(r, 0, columns, slot(0, 0), slot(1, 0), slot(2, 0), n, carry);
+  Garner(slot(0, 0), slot(1, 0), slot(2, 0), columns);
+  std::uint64_t carry = 0;
+  CarryColumns(r, columns, slot(0, 0), slot(1, 0), slot(2, 0), carry);
   for (std::size_t i = columns; i < rn; ++i) {
     r[i] = static_cast<Limb>(carry % kBase);
     carry /= kBase;
