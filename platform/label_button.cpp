@@ -85,6 +85,12 @@ void Label::mouseReleaseEvent(QMouseEvent* event) {
   if (was_pressed && rect().contains(event->position().toPoint())) emit Click();
 }
 
+void Label::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  pressed_ = false;
+  emit DblClick();
+}
+
 void Label::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
   emit MouseMove();

@@ -3,6 +3,8 @@
 // Events (none while disabled; a disabled label is drawn in the disabled style):
 //   MouseDown(), MouseUp()  a mouse button pressed on it / released after such a press
 //   Click()                 after MouseUp, when the button is released over the label
+//   DblClick()              the second press of a double click, which gives no MouseDown and
+//                           no Click of its own (its release gives MouseUp)
 //   MouseMove()             pointer moves over it (no button needed)
 #pragma once
 
@@ -47,11 +49,13 @@ class Label : public QLabel {
   void MouseDown();
   void MouseUp();
   void MouseMove();
+  void DblClick();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

@@ -195,6 +195,22 @@ TEST(LabelTest, ClickOnlyWhenReleasedOverTheLabel) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST(LabelTest, TheSecondPressOfADoubleClickIsNoClick) {
+  Label label;
+  label.resize(60, 20);
+  label.show();
+  std::vector<QString> events;
+  QObject::connect(&label, &Label::MouseDown, [&] { events.push_back("down"); });
+  QObject::connect(&label, &Label::MouseUp, [&] { events.push_back("up"); });
+  QObject::connect(&label, &Label::Click, [&] { events.push_back("click"); });
+  QObject::connect(&label, &Label::DblClick, [&] { events.push_back("double"); });
+  // What X11 delivers for a double click: press, release, double-click press, release.
+  QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseDClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(events, (std::vector<QString>{"down", "up", "click", "double", "up"}));
+}
+
 TEST(LabelTest, AutoSizeFitsTheCaptionFromItsCorner) {
   Label label;
   label.setGeometry(8, 8, 6, 13);
