@@ -49,6 +49,13 @@ TEST_F(Form2Test, StartsWithZerosAndPlaceholderReadouts) {
   for (const char* length : {"Label4", "Label5", "Label6"}) EXPECT_EQ(Caption(length), "1");
   EXPECT_EQ(form.SelectedOption(), 1);
   EXPECT_FALSE(form.ShowInTaskbar());
+
+  // The focus opens in Text1 with its "0" selected, so the first key replaces it.
+  ASSERT_TRUE(Box(1)->editor()->hasFocus());
+  EXPECT_EQ(Box(1)->SelLength(), 1);
+  QTest::keyClicks(QApplication::focusWidget(), "7");
+  EXPECT_EQ(Box(1)->Text(), "7");
+  EXPECT_EQ(Box(3)->Text(), "7,");
 }
 
 TEST_F(Form2Test, EachKeystrokeRecalculatesWithTheSelectedOperation) {
