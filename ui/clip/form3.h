@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "app/state/windows.h"
 #include "platform/form.h"
