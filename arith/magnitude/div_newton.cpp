@@ -32,42 +32,83 @@ void IncrementLimbs(Limbs& q) {
   if (Add(q.data(), q.data(), q.size(), &one, 1) != 0) InternalError("quotient overflow");
 }
 
-// Makes q exact and sets rem[0..dn) = u mod d, for an estimate q of floor(u / d) that is at
-// most kMaxCorrections off either way. d[dn-1] != 0.
-void FixQuotient(Limbs& q, const Limb* u, std::size_t un, const Limb* d, std::size_t dn,
-                 Limb* rem) {
+// diff = |u - x y|; returns true when x y > u. The caller guarantees |u - x y| < kBase^(need-1);
+// then x y is only needed modulo kBase^w - 1 for any w >= need, which a transform of w points
+// gives when it is shorter than the one for the whole product.
+bool Residual(Limbs& diff, const Limb* u, std::size_t un, const Limb* x, std::size_t xn,
+              const Limb* y, std::size_t yn, std::size_t need) {
   un = Normalized(u, un);
-  Limbs qd;
-  Mul(qd, q.data(), Normalized(q.data(), q.size()), d, dn);
-  std::size_t qdn = Normalized(qd.data(), qd.size());
-  const std::size_t n = std::max(un, qdn);
-  Limbs diff(n + 1, 0);
-  const bool below = qdn > un || (qdn == un && CompareSame(qd.data(), u, un) > 0);
+  xn = Normalized(x, xn);
+  yn = Normalized(y, yn);
+  const std::size_t w = xn == 0 || yn == 0 ? 0 : WrappedLength(need, xn, yn);
+  if (w == 0) {
+    Limbs p;
+    Mul(p, x, xn, y, yn);
+    const std::size_t pn = Normalized(p.data(), p.size());
+    const bool above = pn > un || (pn == un && CompareSame(p.data(), u, un) > 0);
+    diff.assign(std::max(un, pn), 0);
+    if (above) {
+      Sub(diff.data(), p.data(), pn, u, un);
+    } else {
+      Sub(diff.data(), u, un, p.data(), pn);
+    }
+    return above;
+  }
+  // Modulo m = kBase^w - 1: fold u into w limbs (kBase^w = 1), subtract x y, then read the
+  // difference as a number of fewer than need - 1 limbs, or as one that much below m.
+  Limbs um(w, 0);
+  for (std::size_t at = 0; at < un; at += w) {
+    const std::size_t len = std::min(w, un - at);
+    Limb carry = AddInPlace(um.data(), w, u + at, len);
+    while (carry != 0) {
+      const Limb one = 1;
+      carry = AddInPlace(um.data(), w, &one, 1);
+    }
+  }
+  Limbs p(w);
+  MulNttWrapped(p.data(), w, x, xn, y, yn);
+  if (Sub(um.data(), um.data(), w, p.data(), w) != 0) {
+    const Limb one = 1;  // the difference wrapped by kBase^w; m is one less
+    Sub(um.data(), um.data(), w, &one, 1);
+  }
+  if (Normalized(um.data(), w) < need) {
+    diff.assign(um.begin(), um.begin() + static_cast<std::ptrdiff_t>(need));
+    return false;
+  }
+  for (Limb& l : um) l = kBase - 1 - l;  // m - difference
+  if (Normalized(um.data(), w) >= need) InternalError("residual out of range");
+  diff.assign(um.begin(), um.begin() + static_cast<std::ptrdiff_t>(need));
+  return true;
+}
+
+// Makes q exact and sets rem[0..dn) = u mod d, given diff = |u - q d| and its sign, for an
+// estimate q of floor(u / d) at most kMaxCorrections off either way. d[dn-1] != 0.
+void FixQuotient(Limbs& q, Limbs& diff, bool below, const Limb* d, std::size_t dn, Limb* rem) {
+  const std::size_t n = diff.size();
   if (below) {
-    Sub(diff.data(), qd.data(), qdn, u, un);  // u - q d < 0: step q down
+    // u - q d < 0: step q down until d - diff >= 0.
     for (int step = 0;; ++step) {
       if (step == kMaxCorrections + 1) InternalError("quotient estimate too large");
       Decrement(q);
       const std::size_t fn = Normalized(diff.data(), n);
       if (fn < dn || (fn == dn && CompareSame(diff.data(), d, dn) <= 0)) {
         Sub(rem, d, dn, diff.data(), fn);
-        break;
+        return;
       }
       Sub(diff.data(), diff.data(), fn, d, dn);
     }
-  } else {
-    Sub(diff.data(), u, un, qd.data(), qdn);  // u - q d >= 0: step q up while it is >= d
-    for (int step = 0;; ++step) {
-      const std::size_t fn = Normalized(diff.data(), n);
-      if (fn < dn || (fn == dn && CompareSame(diff.data(), d, dn) < 0)) {
-        std::fill(rem, rem + dn, 0u);
-        std::copy(diff.data(), diff.data() + fn, rem);
-        break;
-      }
-      if (step == kMaxCorrections) InternalError("quotient estimate too small");
-      IncrementLimbs(q);
-      Sub(diff.data(), diff.data(), fn, d, dn);
+  }
+  // u - q d >= 0: step q up while the difference is at least d.
+  for (int step = 0;; ++step) {
+    const std::size_t fn = Normalized(diff.data(), n);
+    if (fn < dn || (fn == dn && CompareSame(diff.data(), d, dn) < 0)) {
+      std::fill(rem, rem + dn, 0u);
+      std::copy(diff.data(), diff.data() + fn, rem);
+      return;
     }
+    if (step == kMaxCorrections) InternalError("quotient estimate too small");
+    IncrementLimbs(q);
+    Sub(diff.data(), diff.data(), fn, d, dn);
   }
 }
 
@@ -83,7 +124,10 @@ void DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, s
   Limbs p;
   Mul(p, u + n - 1, c + 1, x, n + 1);
   Limbs qe(p.begin() + static_cast<std::ptrdiff_t>(n + 1), p.end());  // c + 1 limbs
-  FixQuotient(qe, u, n + c, d, n, rem);
+  // (4) so |u - qe d| < 4 d < kBase^(n+1).
+  Limbs diff;
+  const bool below = Residual(diff, u, n + c, qe.data(), qe.size(), d, n, n + 2);
+  FixQuotient(qe, diff, below, d, n, rem);
   if (Normalized(qe.data(), qe.size()) > c) InternalError("quotient block too long");
   std::copy(qe.data(), qe.data() + c, q);
 }
@@ -120,19 +164,11 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
   const std::size_t k = (n + 1) / 2 + 2;
   Limbs xh(k + 1);
   Reciprocal(xh.data(), d + n - k, k);
-  Limbs t;
-  Mul(t, d, n, xh.data(), k + 1);  // n + k + 1 limbs
-  // e = kBase^(n+k) - t, as a magnitude and a sign.
-  Limbs e(n + k + 1, 0);
-  e[n + k] = 1;
-  const std::size_t tn = Normalized(t.data(), t.size());
-  bool negative = false;
-  if (tn > n + k + 1 || (tn == n + k + 1 && CompareSame(t.data(), e.data(), n + k + 1) > 0)) {
-    negative = true;
-    Sub(e.data(), t.data(), n + k + 1, e.data(), n + k + 1);
-  } else {
-    Sub(e.data(), e.data(), n + k + 1, t.data(), tn);
-  }
+  // e = kBase^(n+k) - d xh, as a magnitude and a sign; |e| < 4 kBase^n by (3).
+  Limbs power(n + k + 1, 0);
+  power[n + k] = 1;
+  Limbs e;
+  const bool negative = Residual(e, power.data(), n + k + 1, d, n, xh.data(), k + 1, n + 2);
   const std::size_t en = Normalized(e.data(), e.size());
   if (en > n + 1) InternalError("Newton residual too large");  // (3)
   const std::size_t drop = k - 2;
@@ -161,7 +197,10 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
     const std::size_t s = bn - qn - 2;
     Limbs qe(qn + 1, 0), re(qn + 2);
     DivRec(qe.data(), re.data(), a + s, an - s, b + s, bn - s);
-    FixQuotient(qe, a, an, b, bn, r);
+    // (4) so |a - qe b| < 2 b < kBase^(bn+1).
+    Limbs diff;
+    const bool below = Residual(diff, a, an, qe.data(), qe.size(), b, bn, bn + 2);
+    FixQuotient(qe, diff, below, b, bn, r);
     if (Normalized(qe.data(), qe.size()) > qn) InternalError("short quotient too long");
     std::copy(qe.data(), qe.data() + qn, q);
     return;

@@ -55,6 +55,13 @@ void MulKaratsuba(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::si
 // an + bn <= kNttMaxLimbs. Allocates its own buffers; may use several threads (see Threads()).
 inline constexpr std::size_t kNttMaxLimbs = std::size_t{1} << 24;
 void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+// r[0..n) = a * b modulo kBase^n - 1, for n a power of two up to kNttMaxLimbs / 2 and
+// an, bn <= n: one transform of n points. kBase^n - 1 itself may stand for 0.
+void MulNttWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
+                   std::size_t bn);
+// The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by
+// MulNttWrapped instead of the whole product; 0 when the whole product is as cheap.
+std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
 
 // The ladder: picks schoolbook, Karatsuba or the transform by size, and cuts a much longer
 // operand into pieces. Any an, bn >= 1, in either order. Scratch: MulRecScratch(an, bn) limbs.

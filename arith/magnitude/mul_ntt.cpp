@@ -262,20 +262,32 @@ void CarryColumns(Limb* r, std::size_t count, const std::uint32_t* f0, const std
 
 }  // namespace
 
-void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
-  const std::size_t rn = an + bn;
-  if (rn > kNttMaxLimbs) InternalError("transform too long");
-  const bool square = a == b && an == bn;
-  const std::size_t n = std::bit_ceil(rn - 1);  // the product has rn - 1 columns
-  const std::size_t arrays = square ? 3 : 4;    // a, (b,) forward and inverse roots
-  auto buffer = std::make_unique_for_overwrite<std::uint32_t[]>(3 * arrays * n);
-  auto slot = [&](std::size_t prime, std::size_t k) {
-    return buffer.get() + (prime * arrays + k) * n;
-  };
+namespace {
+
+// The cyclic convolution of a and b over n points (an, bn <= n), left as Garner's f0, f1, f2.
+class Convolution {
+ public:
+  Convolution(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, std::size_t n);
+  const std::uint32_t* f(std::size_t prime) const { return slot(prime, 0); }
+
+ private:
+  std::uint32_t* slot(std::size_t prime, std::size_t k) const {
+    return buffer_.get() + (prime * arrays_ + k) * n_;
+  }
+  std::size_t n_;
+  std::size_t arrays_;  // per prime: a, (b,) forward and inverse roots
+  std::unique_ptr<std::uint32_t[]> buffer_;
+};
+
+Convolution::Convolution(const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
+                         std::size_t n)
+    : n_(n), arrays_(a == b && an == bn ? 3 : 4) {
+  const bool square = arrays_ == 3;
+  buffer_ = std::make_unique_for_overwrite<std::uint32_t[]>(3 * arrays_ * n);
   auto roots = [&](std::size_t task) {  // 0..5: forward roots of each prime, then inverse
     const std::size_t prime = task % 3;
     const bool inverse = task >= 3;
-    std::uint32_t* w = slot(prime, arrays - (inverse ? 1 : 2));
+    std::uint32_t* w = slot(prime, arrays_ - (inverse ? 1 : 2));
     switch (prime) {
       case 0:
         Twiddles<P0>(w, n, inverse);
@@ -292,12 +304,12 @@ void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
     const std::size_t prime = task % 3;
     const bool of_b = task >= 3;
     LoadForward(static_cast<int>(prime), slot(prime, of_b ? 1 : 0), of_b ? b : a, of_b ? bn : an, n,
-                slot(prime, arrays - 2));
+                slot(prime, arrays_ - 2));
   };
   auto back = [&](std::size_t prime) {
     std::uint32_t* fa = slot(prime, 0);
     MultiplyInverse(static_cast<int>(prime), fa, square ? fa : slot(prime, 1), n,
-                    slot(prime, arrays - 1));
+                    slot(prime, arrays_ - 1));
   };
   const std::size_t forwards = square ? 3 : 6;
   if (n >= cutoffs::kNttThreads && Threads() > 1) {
@@ -309,15 +321,40 @@ void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
     for (std::size_t t = 0; t < forwards; ++t) forward(t);
     for (std::size_t t = 0; t < 3; ++t) back(t);
   }
+  Garner(slot(0, 0), slot(1, 0), slot(2, 0), n);
+}
+
+}  // namespace
+
+void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  const std::size_t rn = an + bn;
+  if (rn > kNttMaxLimbs) InternalError("transform too long");
+  // The product has rn - 1 columns, so a cyclic convolution this long does not wrap.
+  const std::size_t n = std::bit_ceil(rn - 1);
+  const Convolution c(a, an, b, bn, n);
   const std::size_t columns = std::min(n, rn);
-  Garner(slot(0, 0), slot(1, 0), slot(2, 0), columns);
   std::uint64_t carry = 0;
-  CarryColumns(r, columns, slot(0, 0), slot(1, 0), slot(2, 0), carry);
+  CarryColumns(r, columns, c.f(0), c.f(1), c.f(2), carry);
   for (std::size_t i = columns; i < rn; ++i) {
     r[i] = static_cast<Limb>(carry % kBase);
     carry /= kBase;
   }
   if (carry != 0) InternalError("transform product overflow");
+}
+
+void MulNttWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
+                   std::size_t bn) {
+  if (!std::has_single_bit(n) || n < 2 || n > kNttMaxLimbs / 2 || an > n || bn > n) {
+    InternalError("wrapped transform out of range");
+  }
+  const Convolution c(a, an, b, bn, n);
+  std::uint64_t carry = 0;
+  CarryColumns(r, n, c.f(0), c.f(1), c.f(2), carry);
+  // kBase^n = 1 modulo kBase^n - 1: what is carried out of the top comes in at the bottom.
+  while (carry != 0) {
+    const Limb in[2] = {static_cast<Limb>(carry % kBase), static_cast<Limb>(carry / kBase)};
+    carry = AddInPlace(r, n, in, 2);
+  }
 }
 
 }  // namespace magnitude::kernels

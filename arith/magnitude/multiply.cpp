@@ -104,6 +104,13 @@ void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
   }
 }
 
+std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn) {
+  const std::size_t n = std::bit_ceil(need);
+  const bool ntt = std::min(an, bn) >= cutoffs::kNttMul && an + bn <= kNttMaxLimbs;
+  if (!ntt || n > kNttMaxLimbs / 2 || an > n || bn > n) return 0;
+  return n < std::bit_ceil(an + bn - 1) ? n : 0;
+}
+
 void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
   const std::size_t need = MulRecScratch(an, bn);
   auto scratch = std::make_unique_for_overwrite<Limb[]>(need == 0 ? 1 : need);

@@ -116,7 +116,9 @@ TEST(DivNewtonTest, MatchesKnuthAndGmp) {
   Operands gen(seed);
   const std::size_t cut = std::max<std::size_t>(cutoffs::kNewtonDiv, 2);
   for (const std::size_t bn :
-       std::set<std::size_t>{cut, cut + 1, cut + 2, 2 * cut + 1, 3 * cut + 4}) {
+       std::set<std::size_t>{cut, cut + 1, cut + 2, 2 * cut + 1, 3 * cut + 4,
+                             // long enough for residuals modulo kBase^w - 1
+                             cutoffs::kNttMul + 5, 2 * cutoffs::kNttMul + 3}) {
     for (const Natural& b : Divisors(gen, bn)) {
       for (const Natural& a : Dividends(gen, b)) {
         if (a.size() < b.size()) continue;

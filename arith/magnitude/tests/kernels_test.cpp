@@ -166,6 +166,44 @@ TEST(NttTest, MatchesSchoolbookAroundCutoffs) {
   }
 }
 
+// a * b modulo kBase^n - 1 from the whole product, with m itself written as 0.
+Natural FoldedProduct(const Natural& a, const Natural& b, std::size_t n) {
+  const Natural p = Schoolbook(a, b);
+  Natural r(n, 0);
+  for (std::size_t at = 0; at < p.size(); at += n) {
+    Limb carry = AddInPlace(r.data(), n, p.data() + at, std::min(n, p.size() - at));
+    while (carry != 0) {
+      const Limb one = 1;
+      carry = AddInPlace(r.data(), n, &one, 1);
+    }
+  }
+  if (std::all_of(r.begin(), r.end(), [](Limb l) { return l == kBase - 1; })) r.assign(n, 0);
+  return Trimmed(r);
+}
+
+TEST(NttTest, WrappedMatchesFoldedProduct) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const std::size_t n : std::vector<std::size_t>{2, 4, 32, 256, 2048}) {
+    for (const auto& [an, bn] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {n, n}, {n, 1}, {n / 2 + 1, n - 1}, {3 * n / 4, 3 * n / 4}}) {
+      for (const bool nines : {false, true}) {
+        const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
+        Guarded r(n);
+        MulNttWrapped(r.data(), n, a.data(), an, b.data(), bn);
+        EXPECT_TRUE(r.guards_intact());
+        Natural got = r.value();
+        if (got.size() == n &&
+            std::all_of(got.begin(), got.end(), [](Limb l) { return l == kBase - 1; })) {
+          got.clear();
+        }
+        EXPECT_EQ(got, FoldedProduct(a, b, n)) << an << " x " << bn << " mod " << n;
+      }
+    }
+  }
+}
+
 // The whole ladder, as Multiply runs it: every length pair up to a bound, and pairs around
 // every cut-off, including a much longer operand cut into pieces.
 TEST(LadderTest, MatchesSchoolbook) {
