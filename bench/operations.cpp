@@ -1,11 +1,13 @@
 // The four operations on number texts, as a user runs them from the windows: UTF-16 texts in,
-// a UTF-16 text in normal form out. Sizes are the digits of each operand.
+// a UTF-16 text in normal form out; and the two layouts of a calculation. Sizes are the digits
+// of each operand.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 
+#include "layouts.h"
 #include "module1.h"
 
 namespace {
@@ -72,6 +74,22 @@ void BM_DivideOneBySeven(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The layouts of an n-digit sum with a 50-digit fraction: three alignments and one text.
+template <layouts::Layout (*Build)(std::u16string_view, std::u16string_view, std::u16string_view,
+                                   std::u16string_view)>
+void Layout(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const std::u16string a = RandomNumber(n, 50, 5), b = RandomNumber(n - 1, 0, 6);
+  const std::u16string sum = Module1::AddNumbers(a, b).text;
+  for (auto _ : state) {
+    layouts::Layout l = Build(a, b, sum, u"+");
+    benchmark::DoNotOptimize(l.text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_BuildStackedLayout(benchmark::State& state) { Layout<&layouts::BuildStackedLayout>(state); }
+void BM_BuildInlineLayout(benchmark::State& state) { Layout<&layouts::BuildInlineLayout>(state); }
+
 constexpr std::int64_t kThousand = 1000;
 constexpr std::int64_t kTenMillion = 10'000'000;
 
@@ -91,5 +109,7 @@ BENCHMARK(BM_MultiplyNumbers)->Apply(UpToTenMillion);
 BENCHMARK(BM_DivideNumbers)->Apply(UpToHundredThousand);
 BENCHMARK(BM_DivideThirtyDigitsBySeven)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DivideOneBySeven)->Apply(UpToTenMillion);
+BENCHMARK(BM_BuildStackedLayout)->Apply(UpToTenMillion);
+BENCHMARK(BM_BuildInlineLayout)->Apply(UpToTenMillion);
 
 BENCHMARK_MAIN();
