@@ -155,7 +155,7 @@ T* Child(QWidget* form, const char* name) {
   return widget;
 }
 
-// Fills in the step times that come from the tick readings and the direct call.
+// Fills in the step times that come from the two tick readings of the calculation.
 void Finish(Sample& s, const RecordingTicks& ticks, Clock::time_point pressed,
             Clock::time_point returned) {
   if (ticks.stamps.size() >= 2) {
