@@ -98,15 +98,13 @@ void Digits(benchmark::internal::Benchmark* b, std::int64_t largest) {
   b->RangeMultiplier(10)->Range(kThousand, largest)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 void UpToTenMillion(benchmark::internal::Benchmark* b) { Digits(b, kTenMillion); }
-// A 10^5-digit divisor takes about a second with long division; raise this with a faster one.
-void UpToHundredThousand(benchmark::internal::Benchmark* b) { Digits(b, 100'000); }
 
 }  // namespace
 
 BENCHMARK(BM_AddNumbers)->Apply(UpToTenMillion);
 BENCHMARK(BM_SubtractNumbers)->Apply(UpToTenMillion);
 BENCHMARK(BM_MultiplyNumbers)->Apply(UpToTenMillion);
-BENCHMARK(BM_DivideNumbers)->Apply(UpToHundredThousand);
+BENCHMARK(BM_DivideNumbers)->Apply(UpToTenMillion);
 BENCHMARK(BM_DivideThirtyDigitsBySeven)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DivideOneBySeven)->Apply(UpToTenMillion);
 BENCHMARK(BM_BuildStackedLayout)->Apply(UpToTenMillion);
