@@ -375,8 +375,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const NumberText a = fuzz::TextFromLine(input.Until('\n'));
   const NumberText b = fuzz::TextFromLine(input.Until('\n'));
   const std::int32_t precision = PrecisionFromLine(input.Until('\n'));
-  // The reference arithmetic is quadratic in places; keep each run short.
-  if (a.size() + b.size() > 40000) return 0;
+  // Long enough to pass every cut-off of the multiplication and the division (in limbs of nine
+  // digits; lowered in a build with LONGHAND_TEST_CUTOFFS), short enough for many runs.
+#if defined(LONGHAND_TEST_CUTOFFS)
+  constexpr std::size_t kMaxLength = 3000;
+#else
+  constexpr std::size_t kMaxLength = 40000;
+#endif
+  if (a.size() + b.size() > kMaxLength) return 0;
 
   const Operand x(a), y(b);
   CheckSumAndDifference(a, b, x, y);
