@@ -39,6 +39,7 @@ class Label : public QLabel {
   void SetForeColor(Rgb color);
 
   void SetBorder(bool single);
+  bool Border() const { return border_; }
   void SetCentred(bool centred);
   // When on, the label grows or shrinks to fit its caption, keeping its top left corner.
   void SetAutoSize(bool on);

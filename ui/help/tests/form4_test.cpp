@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
-#include <QImage>
 #include <QTest>
 #include <vector>
 
@@ -94,11 +93,10 @@ TEST_F(Form4Test, WindowAndAreaLookAsDesigned) {
   EXPECT_EQ(form.pos(), QPoint(form.Pixels(4350), form.Pixels(4425)));
 
   platform::Label* area = form.lblHelp();
-  // A single border: the edge is drawn, the inside of the empty area is not.
-  const QImage image = area->grab().toImage();
-  const QColor inside = image.pixelColor(image.width() / 2, image.height() / 2);
-  EXPECT_NE(image.pixelColor(0, image.height() / 2), inside);
-  EXPECT_NE(image.pixelColor(image.width() / 2, 0), inside);
+  EXPECT_TRUE(area->Border());
+  for (std::int32_t topic = 1; topic <= kHelpTopicCount; ++topic) {
+    EXPECT_FALSE(form.TopicLabel(topic)->Border()) << topic;
+  }
   EXPECT_EQ(area->geometry().topLeft(), QPoint(form.Pixels(2760) + 1, form.Pixels(120) + 1));
   EXPECT_NEAR(area->font().pointSizeF(), 8.25, 0.01);
   const QFontMetricsF metrics(area->font());
