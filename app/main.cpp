@@ -1,6 +1,7 @@
 // Start-up: the main window opens with the focus in its first box; "Exit" ends the program.
 // The other windows are created hidden the first time something refers to them.
 #include <QApplication>
+#include <QIcon>
 #include <memory>
 #include <type_traits>
 
@@ -25,11 +26,27 @@ namespace {
     "FileVersion=" LONGHAND_VERSION_TEXT "; ProductVersion=" LONGHAND_VERSION_TEXT
     "; Comments=" LONGHAND_VERSION_COMMENT;
 
-// Registers `Window` for `register_factory` once it implements the registry's interface.
+// The launcher's id (packaging/): desktops match the running program to its launcher entry and
+// its icon by this name.
+constexpr char kDesktopId[] = "io.github.longhand.Longhand";
+
+// The program's icon from the desktop's theme, else the copy built into the program (for a
+// build run from its own folder, before it is installed).
+QIcon ProgramIcon() {
+  return QIcon::fromTheme(QString::fromLatin1(kDesktopId),
+                          QIcon(QStringLiteral(":/longhand/icon.svg")));
+}
+
+// Registers `Window` for `register_factory` once it implements the registry's interface;
+// `prepare` runs on every window it creates.
 template <typename Interface, typename Window, typename Register>
-void RegisterWhenReady(Register register_factory) {
+void RegisterWhenReady(Register register_factory, void (*prepare)(QWidget*) = nullptr) {
   if constexpr (std::is_base_of_v<Interface, Window>) {
-    register_factory([]() -> std::unique_ptr<Interface> { return std::make_unique<Window>(); });
+    register_factory([prepare]() -> std::unique_ptr<Interface> {
+      auto window = std::make_unique<Window>();
+      if (prepare != nullptr) prepare(window.get());
+      return window;
+    });
   }
 }
 
@@ -41,7 +58,9 @@ void RegisterWindows() {
   RegisterWhenReady<app::ClipWindow, ui::Form3>(&app::Windows::RegisterForm3);
 #endif
 #if defined(LONGHAND_HAVE_FORM4)
-  RegisterWhenReady<app::HelpWindow, ui::Form4>(&app::Windows::RegisterForm4);
+  // The help window is the only one in the task bar, so the only one whose icon is seen.
+  RegisterWhenReady<app::HelpWindow, ui::Form4>(
+      &app::Windows::RegisterForm4, [](QWidget* window) { window->setWindowIcon(ProgramIcon()); });
 #endif
 }
 
@@ -51,6 +70,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Longhand"));
   QCoreApplication::setApplicationVersion(QStringLiteral(LONGHAND_VERSION_TEXT));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
   application.setProperty("comments", QStringLiteral(LONGHAND_VERSION_COMMENT));
   application.setProperty("versionRecord", QString::fromLatin1(kVersionRecord));
   // Only "Exit" ends the program, with QCoreApplication::exit(0).
