@@ -130,26 +130,16 @@ int TextBox::SelLength() const { return editor_->selectionLength(); }
 void TextBox::SetSelection(int start, int length) { editor_->setSelection(start, length); }
 void TextBox::SelectAll() { editor_->selectAll(); }
 
-MultiLineTextBox::MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+MultiLineTextBox::MultiLineTextBox(QWidget* parent) : LongTextView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setAttribute(Qt::WA_NoMousePropagation);
-  setTabChangesFocus(true);
   setFont(MakeFont(QStringLiteral("Courier New"), 9.75));
-  connect(this, &QPlainTextEdit::textChanged, this, &MultiLineTextBox::Change);
+  connect(this, &LongTextView::textChanged, this, &MultiLineTextBox::Change);
 }
 
-QString MultiLineTextBox::Text() const {
-  QString text = toPlainText();
-  text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-  return text;
-}
-
-void MultiLineTextBox::SetText(const QString& text) {
-  QString plain = text;
-  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  setPlainText(plain);
-}
+// The view keeps its text exactly as given, CR LF included.
+QString MultiLineTextBox::Text() const { return toPlainText(); }
+void MultiLineTextBox::SetText(const QString& text) { setPlainText(text); }
 
 }  // namespace platform

@@ -14,13 +14,14 @@
 //
 // MultiLineTextBox is an editable, non-wrapping box with a horizontal scroll bar only, in a
 // fixed-pitch font unless told otherwise. Its text uses CR LF between lines, as written and as
-// read back.
+// read back. It is the long-text view, which lays out only the visible part of each line, so
+// a few lines of ten million characters show, scroll to their ends and take keys at once.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 
+#include "long_text_view.h"
 #include "number_box.h"
 
 namespace platform {
@@ -68,7 +69,7 @@ class TextBox : public QWidget {
   Editor* editor_;
 };
 
-class MultiLineTextBox : public QPlainTextEdit {
+class MultiLineTextBox : public longhand::LongTextView {
   Q_OBJECT
 
  public:

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
@@ -266,6 +267,30 @@ TEST_F(ClipTest, EveryOrderOfTheSwitchesKeepsTheEnablingRule) {
       }
     }
   }
+}
+
+// Ten-million-digit numbers lay out as five lines the box keeps whole and scrolls to the end of.
+TEST_F(ClipTest, ALongCalculationShowsAndScrollsToItsEnd) {
+  const QString digits(10'000'000, QLatin1Char('7'));
+  MainBox("Text1")->SetText(digits);
+  MainBox("Text2")->SetText(digits);
+  MainBox("Text3")->SetText(digits + QLatin1Char('4'));
+  ClickClip();
+  platform::MultiLineTextBox* box = LayoutBox();
+  ASSERT_EQ(box->lineCount(), 5);
+  const QStringList lines = box->Text().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_TRUE(lines[3].endsWith(QStringLiteral("774,")));
+
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Up, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(box->cursorPosition(), box->Text().size());
+  EXPECT_GT(box->horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(box->viewport()->rect().contains(box->cursorRect().center()));
+  QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(box->cursorPosition(), 0);
+  EXPECT_EQ(box->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(ClipTest, LayoutWindowLooksAsDesigned) {
