@@ -1,9 +1,12 @@
 #include "platform/text_box.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <climits>
+#include <memory>
+#include <utility>
 
 #include "platform/fonts.h"
 
@@ -77,6 +80,12 @@ void LiftMaxLength(E* editor) {
 }
 
 // The editor with the engine's events added on top of its own handling.
+//
+// When a mouse press brings the focus and a GotFocus handler selects text, that press would
+// otherwise place the caret at once and undo the selection ("12" typed into a selected "0"
+// would give "012"). So the press is held back: released where it was, the selection stays;
+// dragged, the press is delivered after all and the drag selects from where it began. A press
+// in a box that has the focus already is the editor's own.
 class TextBox::Inner : public TextBox::Editor {
  public:
   explicit Inner(TextBox* owner) : Editor(owner), owner_(owner) {}
@@ -88,17 +97,50 @@ class TextBox::Inner : public TextBox::Editor {
     emit owner_->KeyUp(ClassicKeyCode(event->key()), ClassicShiftState(event->modifiers()));
   }
   void focusInEvent(QFocusEvent* event) override {
+    held_press_.reset();
     Editor::focusInEvent(event);
     emit owner_->GotFocus();
+    keep_focus_selection_ = event->reason() == Qt::MouseFocusReason && hasSelectedText();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    keep_focus_selection_ = false;
+    held_press_.reset();
+    Editor::focusOutEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    const bool keep = std::exchange(keep_focus_selection_, false);
+    if (keep && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
+      held_press_.reset(event->clone());
+      event->accept();
+      return;
+    }
+    held_press_.reset();
+    Editor::mousePressEvent(event);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
-    Editor::mouseMoveEvent(event);
+    if (held_press_ && (event->buttons() & Qt::LeftButton) &&
+        (event->position() - held_press_->position()).manhattanLength() >=
+            QApplication::startDragDistance()) {
+      const std::unique_ptr<QMouseEvent> press = std::move(held_press_);
+      Editor::mousePressEvent(press.get());
+    }
+    if (!held_press_) Editor::mouseMoveEvent(event);
     event->accept();
     emit owner_->MouseMove();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (held_press_ && event->button() == Qt::LeftButton) {
+      held_press_.reset();
+      event->accept();
+      return;
+    }
+    Editor::mouseReleaseEvent(event);
   }
 
  private:
   TextBox* owner_;
+  bool keep_focus_selection_ = false;
+  std::unique_ptr<QMouseEvent> held_press_;
 };
 
 TextBox::TextBox(QWidget* parent) : QWidget(parent), inner_(new Inner(this)), editor_(inner_) {

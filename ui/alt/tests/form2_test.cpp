@@ -125,6 +125,16 @@ TEST_F(Form2Test, FocusSelectsTheWholeText) {
   EXPECT_EQ(Box(1)->SelLength(), 5);
 }
 
+TEST_F(Form2Test, ClickingIntoTheSecondBoxAndTypingReplacesItsZero) {
+  platform::TextBox* second = Box(2);
+  QTest::mouseClick(second->editor(), Qt::LeftButton, {},
+                    QPoint(second->width() - 4, second->height() / 2));
+  ASSERT_TRUE(second->editor()->hasFocus());
+  Type(2, "12");
+  EXPECT_EQ(second->Text(), "12");
+  EXPECT_EQ(Box(3)->Text(), "12,");
+}
+
 TEST_F(Form2Test, TimeIsTheTickDifferenceAcrossAWrap) {
   fake.ticks.Set(INT_MAX - 1);
   fake.ticks.step = 3;

@@ -94,6 +94,34 @@ TEST_F(Form1Test, TabbingSelectsTheWholeNextBoxInFocusOrder) {
   EXPECT_EQ(QApplication::focusWidget(), Box("Text3")->editor());
 }
 
+// The click that brings the focus into a box keeps the whole text selected, so typing replaces
+// it; a click in the box that has the focus places the caret; a drag selects from its start.
+TEST_F(Form1Test, ClickingIntoABoxKeepsItsTextSelected) {
+  TextBox* second = Box("Text2");
+  const QPoint right_end(second->width() - 4, second->height() / 2);
+  QTest::mouseClick(second->editor(), Qt::LeftButton, {}, right_end);
+  ASSERT_EQ(QApplication::focusWidget(), second->editor());
+  EXPECT_EQ(second->editor()->selectedText(), "0");
+  QTest::keyClicks(second->editor(), "12");
+  EXPECT_EQ(second->Text(), "12");
+
+  QTest::mouseClick(second->editor(), Qt::LeftButton, {}, QPoint(1, second->height() / 2));
+  EXPECT_EQ(second->SelLength(), 0);
+  QTest::keyClicks(second->editor(), "3");
+  EXPECT_EQ(second->Text(), "312");
+
+  TextBox* first = Box("Text1");
+  first->SetText("12345");
+  first->editor()->setCursorPosition(2);
+  const QPoint after_two(first->editor()->cursorRect().center().x(), first->height() / 2);
+  QTest::mousePress(first->editor(), Qt::LeftButton, {}, after_two);
+  QTest::mouseMove(first->editor(), QPoint(first->width() - 4, first->height() / 2));
+  QTest::mouseRelease(first->editor(), Qt::LeftButton, {},
+                      QPoint(first->width() - 4, first->height() / 2));
+  EXPECT_EQ(first->SelStart(), 2);
+  EXPECT_EQ(first->SelLength(), 3);
+}
+
 struct CommandCase {
   const char* name;
   const char* first;
