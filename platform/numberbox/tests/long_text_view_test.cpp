@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,6 +99,57 @@ TEST_F(LongTextViewTest, MouseClickAndDragOnTheSecondLine) {
   EXPECT_EQ(view_->selectionEnd(), 8);
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(start.left() + 40 * step, 2));
   EXPECT_EQ(view_->cursorPosition(), 3);  // past the end of the first line
+}
+
+// Every way text comes in or goes keeps the lines right and reports each change once.
+TEST_F(LongTextViewTest, PasteMenuAndInputMethodKeepLinesAndSignals) {
+  view_->setPlainText(QStringLiteral("12\r\n34"));
+  QSignalSpy changed(view_.get(), &LongTextView::textChanged);
+  QSignalSpy selection(view_.get(), &LongTextView::selectionChanged);
+  QSignalSpy cursor(view_.get(), &LongTextView::cursorPositionChanged);
+
+  QApplication::clipboard()->setText(QStringLiteral("5\r\n6\n"));
+  view_->setCursorPosition(1);
+  EXPECT_EQ(cursor.count(), 1);
+  QTest::keyClick(view_.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(view_->toPlainText(), QStringLiteral("15\r\n6\n2\r\n34"));
+  EXPECT_EQ(view_->lineCount(), 4);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(cursor.count(), 2);
+  EXPECT_EQ(selection.count(), 0);
+
+  view_->setSelection(2, 5);  // "\r\n6\n2"
+  EXPECT_EQ(selection.count(), 1);
+  std::unique_ptr<QMenu> menu(view_->createStandardContextMenu());
+  menu->findChild<QAction*>(QStringLiteral("edit-delete"))->trigger();
+  EXPECT_EQ(view_->toPlainText(), QStringLiteral("15\r\n34"));
+  EXPECT_EQ(view_->lineCount(), 2);
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(selection.count(), 2);
+
+  view_->setSelection(1, 3);  // "5\r\n": an input method replaces it
+  QInputMethodEvent commit(QString(), {});
+  commit.setCommitString(QStringLiteral("7\n8"));
+  QApplication::sendEvent(view_.get(), &commit);
+  EXPECT_EQ(view_->toPlainText(), QStringLiteral("17\n834"));
+  EXPECT_EQ(view_->lineCount(), 2);
+  EXPECT_EQ(view_->cursorPosition(), 4);
+  EXPECT_EQ(view_->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("17\n834"));
+  EXPECT_EQ(view_->inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+            view_->cursorRect().translated(view_->viewport()->pos()));
+
+  view_->undo();
+  view_->undo();
+  EXPECT_EQ(view_->toPlainText(), QStringLiteral("15\r\n34"));
+  EXPECT_EQ(view_->lineCount(), 2);
+
+  view_->setReadOnly(true);
+  menu.reset(view_->createStandardContextMenu());
+  QStringList names;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) names << action->objectName();
+  }
+  EXPECT_EQ(names, QStringList({"edit-copy", "select-all"}));
 }
 
 int InkIn(const QImage& image, const QRect& rect) {
