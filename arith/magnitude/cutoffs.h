@@ -1,7 +1,8 @@
 // The sizes at which Multiply and DivMod switch from one algorithm to the next. Every cut-off is
 // counted in limbs (base 10^9 words) of the shorter operand unless its comment says otherwise.
-// Values were measured with bench/kernels.cpp (kernel_bench) on the development machine, a
-// 15-core x86-64 with g++ 12 -O2, single thread. A build with LONGHAND_TEST_CUTOFFS lowers them
+// Values were measured with bench/kernels.cpp (kernel_bench, Release build, LONGHAND_THREADS=1
+// except for kNttThreads) on the development machine: 15 x86-64 cores at 2.2 GHz with AVX2,
+// 512 KiB L2 per core, 16 MiB L3, g++ 12. A build with LONGHAND_TEST_CUTOFFS lowers them
 // so that every rung runs on small operands in the tests.
 #pragma once
 
@@ -12,29 +13,41 @@ namespace magnitude::cutoffs {
 #if defined(LONGHAND_TEST_CUTOFFS)
 
 inline constexpr std::size_t kKaratsubaMul = 4;
-inline constexpr std::size_t kKaratsubaSqr = 4;
+inline constexpr std::size_t kKaratsubaSqr = 6;
 inline constexpr std::size_t kNttMul = 24;
-inline constexpr std::size_t kNttSqr = 24;
+inline constexpr std::size_t kNttSqr = 28;
 inline constexpr std::size_t kNttThreads = 64;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 
 #else
 
-// Schoolbook below, Karatsuba from here (shorter operand, limbs).
-inline constexpr std::size_t kKaratsubaMul = 40;
-// The same for squaring (a == b).
-inline constexpr std::size_t kKaratsubaSqr = 40;
-// Karatsuba below, number-theoretic transform from here (shorter operand, limbs).
-inline constexpr std::size_t kNttMul = 1500;
-inline constexpr std::size_t kNttSqr = 1500;
-// Transforms of at least this many points run on several threads.
-inline constexpr std::size_t kNttThreads = 1 << 16;
-// Algorithm D below, Newton reciprocal from here (divisor, limbs).
-inline constexpr std::size_t kNewtonDiv = 400;
+// Schoolbook below, Karatsuba from here (shorter operand, limbs). One Karatsuba level over
+// schoolbook halves first beats the vectorised schoolbook at 84-118 limbs
+// (BM_MulSchoolbook / BM_MulKaratsuba).
+inline constexpr std::size_t kKaratsubaMul = 96;
+// The same for squares (a == b): the schoolbook square forms each cross product once, so it
+// holds out longer; crossover at 150-190 limbs (BM_SqrSchoolbook / BM_SqrKaratsuba).
+inline constexpr std::size_t kKaratsubaSqr = 176;
+// Karatsuba below, the transform from here (shorter operand, limbs). The transform's cost is a
+// staircase (its length is a power of two of at least an + bn - 1 points); it first wins at
+// 700-760 limbs, just above 512 (BM_MulKaratsuba / BM_MulNtt), and ties at 1025-1150.
+inline constexpr std::size_t kNttMul = 760;
+// The same for squares: the square transform wins at 900-1024 limbs, loses again just past
+// 1024 and wins for good from about 1300 (BM_SqrKaratsuba / BM_SqrNtt).
+inline constexpr std::size_t kNttSqr = 1300;
+// Transforms of at least this many points run on several threads: starting threads costs more
+// than it saves at 4096 points, breaks even at 8192 and saves a third at 16384
+// (BM_MulNttThreads, 1 against 8 threads).
+inline constexpr std::size_t kNttThreads = std::size_t{1} << 14;
+// Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
+// multiplications wins from about 80 limbs of divisor for a 2n / n division
+// (BM_DivKnuth / BM_DivModLimbs).
+inline constexpr std::size_t kNewtonDiv = 80;
 // Reciprocals of at most this many limbs are computed exactly by algorithm D; longer ones by
-// Newton steps from a reciprocal of half the length.
-inline constexpr std::size_t kNewtonReciprocalBase = 200;
+// a Newton step from a reciprocal of about half the length. 40 beat 20 and 80 at divisors of
+// 80-450 limbs (BM_DivModLimbs).
+inline constexpr std::size_t kNewtonReciprocalBase = 40;
 
 #endif
 

@@ -214,7 +214,8 @@ TEST(LadderTest, MatchesSchoolbook) {
   for (std::size_t an = 1; an <= bound; ++an) {
     for (std::size_t bn = 1; bn <= bound; ++bn) ExpectSameAsSchoolbook(MulAny, an, bn, gen);
   }
-  for (const std::size_t cut : {cutoffs::kKaratsubaMul, cutoffs::kNttMul}) {
+  for (const std::size_t cut :
+       {cutoffs::kKaratsubaMul, cutoffs::kKaratsubaSqr, cutoffs::kNttMul, cutoffs::kNttSqr}) {
     for (const auto& [an, bn] : PairsAround(cut)) ExpectSameAsSchoolbook(MulAny, an, bn, gen);
   }
   ExpectSameAsSchoolbook(MulAny, 10 * cutoffs::kNttMul + 7, cutoffs::kNttMul + 1, gen);
