@@ -21,7 +21,8 @@ build: configure
 
 # `make test` runs every test twice: in the normal build, then in a sanitizer build (clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer, -O1 with assertions on, libFuzzer for the
-# fuzz targets, the algorithm cut-offs lowered so every rung runs on small operands).
+# fuzz targets, the algorithm cut-offs lowered so every rung runs on small operands). The
+# packaging tests run in the normal build only: a package of instrumented programs is no case.
 ASAN_BUILD ?= build-asan
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp:print_suppressions=0 \
@@ -33,7 +34,7 @@ test: build
 	  -DCMAKE_CXX_COMPILER=clang++ -DLONGHAND_SANITIZE=ON -DLONGHAND_FUZZ=ON \
 	  -DLONGHAND_TEST_CUTOFFS=ON -DLONGHAND_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE packaging
 
 run: build
 	@scripts/run $(BUILD)/bin/longhand
