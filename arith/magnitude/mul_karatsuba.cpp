@@ -25,6 +25,7 @@ bool AbsDiff(Limb* r, const Limb* x, std::size_t xn, const Limb* y, std::size_t 
 
 std::size_t KaratsubaScratch(std::size_t an, std::size_t bn) {
   const std::size_t m = (an + 1) / 2;
+  if (bn <= m || bn > an) InternalError("Karatsuba operands out of balance");
   return 6 * m + 1 + std::max(MulRecScratch(m, m), MulRecScratch(an - m, bn - m));
 }
 

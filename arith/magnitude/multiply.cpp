@@ -58,9 +58,9 @@ void MulPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t
 }
 
 std::size_t PieceScratch(std::size_t an, std::size_t bn) {
-  // MulPiece does not say whether it squares, so this covers both kinds of product.
+  // Whether the piece is a square is not known here, so this covers both kinds when an == bn.
   const bool small = bn < std::min(cutoffs::kKaratsubaMul, cutoffs::kKaratsubaSqr);
-  if (small || (UseNtt(an, bn, false) && UseNtt(an, bn, true))) return 0;
+  if (small || (UseNtt(an, bn, false) && (an != bn || UseNtt(an, bn, true)))) return 0;
   return KaratsubaScratch(an, bn);
 }
 
