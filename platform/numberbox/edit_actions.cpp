@@ -95,6 +95,27 @@ EditAction KeyAction(const QKeyEvent* event, bool editable, bool multi_line) {
   return A::kNone;
 }
 
+bool ExtendsSelection(EditAction action) {
+  using A = EditAction;
+  switch (action) {
+    case A::kSelectLeft:
+    case A::kSelectRight:
+    case A::kSelectWordLeft:
+    case A::kSelectWordRight:
+    case A::kSelectHome:
+    case A::kSelectEnd:
+    case A::kSelectUp:
+    case A::kSelectDown:
+    case A::kSelectPageUp:
+    case A::kSelectPageDown:
+    case A::kSelectDocumentStart:
+    case A::kSelectDocumentEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QMenu* BuildEditMenu(QWidget* owner, const EditMenuState& state) {
   auto* menu = new QMenu(owner);
   menu->setObjectName(QStringLiteral("qt_edit_menu"));

@@ -51,6 +51,8 @@ enum class EditAction {
 };
 
 EditAction KeyAction(const QKeyEvent* event, bool editable, bool multi_line);
+// True for the movements that extend the selection (Shift with an arrow, Home, End, ...).
+bool ExtendsSelection(EditAction action);
 
 // The context menu every box shows: Undo, Redo, Cut, Copy, Paste, Delete and Select All, with
 // the editing entries left out of a read-only box.

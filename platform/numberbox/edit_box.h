@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+#include <QWidget>
+#include <limits>
+
+#include "edit_actions.h"
+#include "edit_core.h"
+
+class QFontMetrics;
+class QMenu;
+class QPainter;
+
+namespace longhand {
+
+// What the long-text boxes share, over the widget each one is (QWidget for the single line,
+// QAbstractScrollArea for many): the keys, the mouse selection, the clipboard, undo, the context
+// menu, the caret blink, input methods, and the change signals, each reported once. A box adds
+// its geometry (where the caret is, which position a point is at, how the caret is kept in view),
+// its lines, and its signals, through the hooks below.
+template <class Widget>
+class EditBox : public Widget {
+ public:
+  bool isReadOnly() const { return read_only_; }
+  void setReadOnly(bool read_only);
+
+  int cursorPosition() const { return static_cast<int>(core_.cursor()); }
+  bool hasSelectedText() const { return core_.HasSelection(); }
+  QString selectedText() const { return core_.SelectedText(); }
+  // The rectangle of the caret on the widget it is drawn on.
+  virtual QRect cursorRect() const = 0;
+
+  QMenu* createStandardContextMenu();
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  void selectAll();
+  void copy() const;
+  void cut();
+  void paste();
+  void undo();
+  void redo();
+
+ protected:
+  EditBox(QWidget* parent, bool multi_line);
+
+  // The widget the text is drawn on: the box itself, or its viewport.
+  QWidget* Canvas() const;
+
+  // One line of text as drawn: its characters [start, end), the canvas x at which text x 0 falls,
+  // and the top of its row.
+  struct Row {
+    qsizetype start;
+    qsizetype end;
+    double origin;
+    int top;
+  };
+  // Draws the characters of `row` between text x `left` and `right`, the selection highlighted.
+  void PaintRow(QPainter& painter, const QFontMetrics& metrics, const Row& row, double left,
+                double right) const;
+  void PaintCaret(QPainter& painter) const;
+
+  // Applies an edit, cut to what the box may hold, and reports it; `edited` when the user made it.
+  void Edit(qsizetype pos, qsizetype length, const QString& inserted, EditCore::EditKind kind,
+            bool edited);
+  // Inserts at the caret, replacing the selection, as if pasted.
+  void InsertText(const QString& text);
+  void DeleteSelectionOr(qsizetype from, qsizetype to);
+  virtual void MoveTo(qsizetype pos, bool keep_anchor);
+  // Keeps the caret in view, repaints, restarts the blink and emits the signals for whatever
+  // changed since the last call.
+  void Finish(bool text_changed, bool edited);
+  void RestartBlink();
+  virtual void Perform(EditAction action, const QString& typed);
+
+  // One step left or right, never into a unit InsideUnit keeps whole.
+  qsizetype StepBack(qsizetype pos) const;
+  qsizetype StepForward(qsizetype pos) const;
+  // True when `pos` falls between the two halves of a surrogate pair (and whatever else the box
+  // keeps whole).
+  virtual bool InsideUnit(qsizetype pos) const;
+
+  // The hooks.
+  virtual qsizetype PositionAt(QPoint canvas_pos) const = 0;
+  virtual qsizetype LineStart(qsizetype pos) const = 0;
+  virtual qsizetype LineEnd(qsizetype pos) const = 0;
+  virtual void RevealCursor() = 0;
+  virtual qsizetype MaxLength() const { return std::numeric_limits<qsizetype>::max(); }
+  // After every change of the text, before it is reported.
+  virtual void TextReplaced() {}
+  virtual void EmitTextEdited() {}
+  virtual void EmitTextChanged() = 0;
+  virtual void EmitSelectionChanged() = 0;
+  virtual void EmitCursorPositionChanged(qsizetype old_pos, qsizetype new_pos) = 0;
+
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+  EditCore core_;
+  bool read_only_ = false;
+  bool selecting_ = false;  // a left-button drag is selecting
+
+ private:
+  const bool multi_line_;
+  bool caret_on_ = false;
+  QBasicTimer blink_;
+  // What the signals last reported, so each change is reported once.
+  qsizetype reported_cursor_ = 0;
+  qsizetype reported_sel_start_ = 0;
+  qsizetype reported_sel_end_ = 0;
+  quint64 finish_serial_ = 0;
+};
+
+extern template class EditBox<QWidget>;
+extern template class EditBox<QAbstractScrollArea>;
+
+}  // namespace longhand
