@@ -10,6 +10,7 @@
 // Every procedure takes its texts as views, returns a new text and keeps no state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +75,19 @@ struct Alignment {
   Outcome outcome = Outcome::kAccepted;
 };
 Alignment AlignDecimals(NumberView first, NumberView second);
+
+// What AlignDecimals does to one text on its own: a "0" put in front when the text begins with
+// a separator, "," appended when it has none, and the length of its own fraction (the
+// characters after its separator). The aligned text is then that, followed by as many "0"s as
+// the other text's fraction is longer. Lets callers that only place the aligned texts (the
+// layouts) work out their shapes without building them.
+struct DecimalShape {
+  bool zero_in_front = false;
+  bool comma_appended = false;
+  std::size_t fraction = 0;
+  bool two_separators = false;  // then the other fields are meaningless
+};
+DecimalShape ShapeOf(NumberView text);
 
 // Compares the integer parts (everything before the first separator): 1 when the first is
 // larger, 2 when the second is larger, 3 when equal. Longer means larger (leading zeros count);

@@ -18,29 +18,26 @@ SeparatorScan ScanSeparators(std::u16string_view text) {
   SeparatorScan scan;
   const char16_t* chars = text.data();
   const std::size_t n = text.size();
-  // Blocks without a separator are skipped by a branch-free test.
-  constexpr std::size_t kBlock = 64;
-  for (std::size_t block = 0; block < n; block += kBlock) {
-    const std::size_t end = std::min(n, block + kBlock);
-    bool any = false;
+  std::size_t i = 0;
+  for (;;) {
 #if defined(__SSE2__)
-    if (end - block == kBlock) {
-      const __m128i comma = _mm_set1_epi16(u',');
-      const __m128i point = _mm_set1_epi16(u'.');
-      __m128i hits = _mm_setzero_si128();
-      for (std::size_t i = block; i < end; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
-        hits =
-            _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(v, comma), _mm_cmpeq_epi16(v, point)));
-      }
-      any = _mm_movemask_epi8(hits) != 0;
-    } else
-#endif
-    {
-      for (std::size_t i = block; i < end; ++i) any = any || IsSeparator(chars[i]);
+    // Skips 32 characters at a time while none is a separator: "," is 0x2C and "." is 0x2E,
+    // so a character is one exactly when it reads 0x2E with bit 1 set.
+    const __m128i bit1 = _mm_set1_epi16(2);
+    const __m128i point = _mm_set1_epi16(u'.');
+    auto hits = [&](std::size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+      return _mm_cmpeq_epi16(_mm_or_si128(v, bit1), point);
+    };
+    for (; i + 32 <= n; i += 32) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(hits(i), hits(i + 8)),
+                                       _mm_or_si128(hits(i + 16), hits(i + 24)));
+      if (_mm_movemask_epi8(any) != 0) break;
     }
-    if (!any) continue;
-    for (std::size_t i = block; i < end; ++i) {
+#endif
+    // The 32 characters holding a separator (or the last few), one by one.
+    const std::size_t end = std::min(n, i + 32);
+    for (; i < end; ++i) {
       if (!IsSeparator(chars[i])) continue;
       if (scan.first != kNoSeparator) {
         scan.two = true;
@@ -48,8 +45,8 @@ SeparatorScan ScanSeparators(std::u16string_view text) {
       }
       scan.first = i;
     }
+    if (i == n) return scan;
   }
-  return scan;
 }
 
 SplitOperand Split(std::u16string_view text) {
@@ -169,51 +166,48 @@ NumberText Normalize(NumberView text) {
   return buffer;
 }
 
+DecimalShape ShapeOf(NumberView text) {
+  const detail::SeparatorScan scan = detail::ScanSeparators(text);
+  DecimalShape shape;
+  shape.two_separators = scan.two;
+  shape.zero_in_front = !text.empty() && IsSeparator(text.front());
+  shape.comma_appended = scan.first == detail::kNoSeparator;
+  shape.fraction = shape.comma_appended ? 0 : text.size() - scan.first - 1;
+  return shape;
+}
+
 Alignment AlignDecimals(NumberView first, NumberView second) {
   Alignment alignment;
-  const detail::SeparatorScan scan_first = detail::ScanSeparators(first);
-  const detail::SeparatorScan scan_second =
-      scan_first.two ? scan_first : detail::ScanSeparators(second);
-  if (scan_first.two || scan_second.two) {
+  const DecimalShape shape_first = ShapeOf(first);
+  // The second text is scanned only when the first passed.
+  const DecimalShape shape_second = shape_first.two_separators ? shape_first : ShapeOf(second);
+  if (shape_first.two_separators || shape_second.two_separators) {
     alignment.outcome = Outcome::kTwoSeparators;
     return alignment;
   }
-  // A text beginning with its separator gets a "0" in front; one without gets "," at its end.
-  auto shape = [](NumberView text, std::size_t separator, std::size_t& zero_in_front,
-                  std::size_t& fraction) {
-    zero_in_front = (!text.empty() && IsSeparator(text.front())) ? 1 : 0;
-    fraction = separator == detail::kNoSeparator ? 0 : text.size() - separator - 1;
+  const std::size_t fraction = std::max(shape_first.fraction, shape_second.fraction);
+  auto length = [fraction](NumberView text, const DecimalShape& shape) -> std::uint64_t {
+    return (shape.zero_in_front ? 1 : 0) + text.size() + (shape.comma_appended ? 1 : 0) + fraction -
+           shape.fraction;
   };
-  std::size_t zero_first = 0, zero_second = 0, fraction_first = 0, fraction_second = 0;
-  shape(first, scan_first.first, zero_first, fraction_first);
-  shape(second, scan_second.first, zero_second, fraction_second);
-  const std::size_t fraction = std::max(fraction_first, fraction_second);
-  auto build = [fraction](NumberView text, bool has_separator, std::size_t zero_in_front,
-                          std::size_t own_fraction) {
+  auto build = [fraction](NumberView text, const DecimalShape& shape, std::uint64_t size) {
     NumberText aligned;
-    aligned.reserve(zero_in_front + text.size() + (has_separator ? 0 : 1) + fraction -
-                    own_fraction);
-    aligned.append(zero_in_front, u'0');
+    aligned.reserve(static_cast<std::size_t>(size));
+    if (shape.zero_in_front) aligned.push_back(u'0');
     aligned.append(text);
-    if (!has_separator) aligned.push_back(u',');
-    aligned.append(fraction - own_fraction, u'0');
+    if (shape.comma_appended) aligned.push_back(u',');
+    aligned.append(fraction - shape.fraction, u'0');
     return aligned;
   };
-  const std::uint64_t length_first = zero_first + first.size() +
-                                     (scan_first.first == detail::kNoSeparator ? 1 : 0) + fraction -
-                                     fraction_first;
-  const std::uint64_t length_second = zero_second + second.size() +
-                                      (scan_second.first == detail::kNoSeparator ? 1 : 0) +
-                                      fraction - fraction_second;
+  const std::uint64_t length_first = length(first, shape_first);
+  const std::uint64_t length_second = length(second, shape_second);
   if (!detail::FitsText(length_first) || !detail::FitsText(length_second)) {
     alignment.outcome = Outcome::kTooLong;
     return alignment;
   }
   try {
-    alignment.AlignedFirst =
-        build(first, scan_first.first != detail::kNoSeparator, zero_first, fraction_first);
-    alignment.AlignedSecond =
-        build(second, scan_second.first != detail::kNoSeparator, zero_second, fraction_second);
+    alignment.AlignedFirst = build(first, shape_first, length_first);
+    alignment.AlignedSecond = build(second, shape_second, length_second);
   } catch (const std::bad_alloc&) {
     return Alignment{{}, {}, 0, Outcome::kOutOfMemory};
   } catch (const std::length_error&) {

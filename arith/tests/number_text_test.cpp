@@ -159,4 +159,28 @@ TEST(NumberTextSweep, MatchesTheLiteralSteps) {
   }
 }
 
+// The separator scan skips long runs in blocks: one or two separators at every place of a text
+// longer than a few blocks, against the literal steps.
+TEST(NumberTextSweep, SeparatorsAnywhereInLongTexts) {
+  constexpr std::size_t kLength = 100;
+  const std::u16string digits(kLength, u'7');
+  // i == kLength: no separator; j == i or j == kLength: one.
+  for (std::size_t i = 0; i <= kLength; ++i) {
+    for (std::size_t j = i; j <= kLength; ++j) {
+      std::u16string text = digits;
+      if (i < kLength) text[i] = j % 2 == 0 ? u',' : u'.';
+      if (j > i && j < kLength) text[j] = i % 2 == 0 ? u'.' : u',';
+      reference::messages_shown = 0;
+      const std::int32_t position = reference::AlignDecimals(text, u"1,5");
+      const Module1::Alignment alignment = Module1::AlignDecimals(text, u"1,5");
+      ASSERT_EQ(alignment.position, position) << i << " " << j;
+      if (position != 0) {
+        ASSERT_EQ(alignment.AlignedFirst, reference::AlignedFirst) << i << " " << j;
+      }
+      ASSERT_EQ(Module1::CompareNumbers(text, digits), reference::CompareNumbers(text, digits))
+          << i << " " << j;
+    }
+  }
+}
+
 }  // namespace
