@@ -2,89 +2,166 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace layouts {
 namespace {
 
-struct Aligned {
-  std::u16string first, second, result;
-  Module1::Outcome outcome = Module1::Outcome::kAccepted;
+using Module1::Outcome;
+
+// A text as the three alignments leave it: an optional "0", the text as typed, an optional
+// ",", and "0"s after its fraction. The layouts only place such texts, so they are written
+// straight into the layout, never built on their own.
+struct Shaped {
+  std::u16string_view text;
+  bool zero_in_front = false;
+  bool comma = false;
+  std::size_t zeros = 0;
+
+  std::size_t size() const {
+    return (zero_in_front ? 1 : 0) + text.size() + (comma ? 1 : 0) + zeros;
+  }
+  bool Fits() const {
+    return static_cast<std::uint64_t>(size()) <=
+           static_cast<std::uint64_t>(Module1::kMaxTextLength);
+  }
+  void AppendTo(std::u16string& out) const {
+    if (zero_in_front) out += u'0';
+    out += text;
+    if (comma) out += u',';
+    out.append(zeros, u'0');
+  }
 };
 
-// The three alignments, in their fixed order. The third cannot refuse once the first two
-// passed, but it is made all the same: it lengthens the second's fraction to the result's.
+struct Aligned {
+  Shaped first, second, result;
+  Outcome outcome = Outcome::kAccepted;
+};
+
+Shaped Shape(std::u16string_view text, const Module1::DecimalShape& shape, std::size_t fraction) {
+  return {text, shape.zero_in_front, shape.comma_appended, fraction - shape.fraction};
+}
+
+// The shapes AlignDecimals gives the texts in its three calls, (first, second), (first,
+// result), (first, second), refused as the first call that would refuse them.
 Aligned AlignThree(std::u16string_view first, std::u16string_view second,
                    std::u16string_view result) {
   Aligned out;
-  Module1::Alignment a = Module1::AlignDecimals(first, second);
-  if (a.outcome != Module1::Outcome::kAccepted) return {{}, {}, {}, a.outcome};
-  out.first = std::move(a.AlignedFirst);
-  out.second = std::move(a.AlignedSecond);
+  const Module1::DecimalShape a = Module1::ShapeOf(first);
+  const Module1::DecimalShape b = a.two_separators ? a : Module1::ShapeOf(second);
+  if (a.two_separators || b.two_separators) return {{}, {}, {}, Outcome::kTwoSeparators};
+  const std::size_t first_two = std::max(a.fraction, b.fraction);
+  out.first = Shape(first, a, first_two);
+  out.second = Shape(second, b, first_two);
+  if (!out.first.Fits() || !out.second.Fits()) return {{}, {}, {}, Outcome::kTooLong};
 
-  a = Module1::AlignDecimals(out.first, result);
-  if (a.outcome != Module1::Outcome::kAccepted) return {{}, {}, {}, a.outcome};
-  out.first = std::move(a.AlignedFirst);
-  out.result = std::move(a.AlignedSecond);
+  // The aligned first begins with its separator only when the first text was empty; this
+  // call gives it its "0".
+  const Module1::DecimalShape r = Module1::ShapeOf(result);
+  if (r.two_separators) return {{}, {}, {}, Outcome::kTwoSeparators};
+  const std::size_t all_three = std::max(first_two, r.fraction);
+  out.first.zero_in_front = out.first.zero_in_front || first.empty();
+  out.first.zeros += all_three - first_two;
+  out.result = Shape(result, r, all_three);
+  if (!out.first.Fits() || !out.result.Fits()) return {{}, {}, {}, Outcome::kTooLong};
 
-  a = Module1::AlignDecimals(out.first, out.second);
-  if (a.outcome != Module1::Outcome::kAccepted) return {{}, {}, {}, a.outcome};
-  out.first = std::move(a.AlignedFirst);
-  out.second = std::move(a.AlignedSecond);
+  // The first already has the longest fraction; the second gets it, and its "0" when empty.
+  out.second.zero_in_front = out.second.zero_in_front || second.empty();
+  out.second.zeros += all_three - first_two;
+  if (!out.second.Fits()) return {{}, {}, {}, Outcome::kTooLong};
   return out;
 }
 
 std::u16string_view OperatorOrBlank(std::u16string_view op) { return op.empty() ? u" " : op; }
 
+// A long layout is written into fresh memory, and most of its time goes to the kernel handing
+// out that memory page by page; huge pages cut those faults by a factor of 512. A hint only:
+// where it is not honoured the pages come as usual.
+void AskForHugePages(std::u16string& text) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+  const std::uintptr_t end = begin + text.capacity() * sizeof(char16_t);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = end & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)text;
+#endif
+}
+
+// Runs `write` into a text of `length` characters reserved at once, so a long layout is one
+// allocation written once; running out of memory is a refusal, not an exception.
+template <typename Write>
+Layout Built(std::size_t length, Write write) {
+  Layout layout;
+  try {
+    layout.text.reserve(length);
+    AskForHugePages(layout.text);
+    write(layout.text);
+  } catch (const std::bad_alloc&) {
+    return {{}, Outcome::kOutOfMemory};
+  } catch (const std::length_error&) {
+    return {{}, Outcome::kOutOfMemory};
+  }
+  return layout;
+}
+
 }  // namespace
 
 Layout BuildStackedLayout(std::u16string_view first, std::u16string_view second,
                           std::u16string_view result, std::u16string_view op) {
-  Aligned t = AlignThree(first, second, result);
-  if (t.outcome != Module1::Outcome::kAccepted) return {{}, t.outcome};
+  const Aligned t = AlignThree(first, second, result);
+  if (t.outcome != Outcome::kAccepted) return {{}, t.outcome};
   op = OperatorOrBlank(op);
 
   const std::size_t width =
       std::max({t.first.size(), t.second.size() + 1, t.result.size()}) + 1;  // W + 1
-  std::u16string text;
-  text.reserve(5 * width + 8 + op.size());
-  auto right_aligned = [&](const std::u16string& number) {
-    text.append(width - number.size(), u' ');
-    text += number;
-  };
-  auto rule = [&] { text.append(width, u'='); };
+  return Built(5 * width + 8 + op.size() - 1, [&](std::u16string& text) {
+    auto right_aligned = [&](const Shaped& number) {
+      text.append(width - number.size(), u' ');
+      number.AppendTo(text);
+    };
+    auto rule = [&] { text.append(width, u'='); };
 
-  right_aligned(t.first);
-  text += u"\r\n";
-  // The second line's first character, always a blank, gives way to the operator.
-  text += op;
-  text.append(width - t.second.size() - 1, u' ');
-  text += t.second;
-  text += u"\r\n";
-  rule();
-  text += u"\r\n";
-  right_aligned(t.result);
-  text += u"\r\n";
-  rule();
-  return {std::move(text), Module1::Outcome::kAccepted};
+    right_aligned(t.first);
+    text += u"\r\n";
+    // The second line's first character, always a blank, gives way to the operator.
+    text += op;
+    text.append(width - t.second.size() - 1, u' ');
+    t.second.AppendTo(text);
+    text += u"\r\n";
+    rule();
+    text += u"\r\n";
+    right_aligned(t.result);
+    text += u"\r\n";
+    rule();
+  });
 }
 
 Layout BuildInlineLayout(std::u16string_view first, std::u16string_view second,
                          std::u16string_view result, std::u16string_view op) {
-  Aligned t = AlignThree(first, second, result);
-  if (t.outcome != Module1::Outcome::kAccepted) return {{}, t.outcome};
+  const Aligned t = AlignThree(first, second, result);
+  if (t.outcome != Outcome::kAccepted) return {{}, t.outcome};
   op = OperatorOrBlank(op);
 
-  std::u16string text;
-  text.reserve(t.first.size() + op.size() + t.second.size() + t.result.size() + 6);
-  text += t.first;
-  text += u' ';
-  text += op;
-  text += u' ';
-  text += t.second;
-  text += u" = ";
-  text += t.result;
-  return {std::move(text), Module1::Outcome::kAccepted};
+  const std::size_t length = t.first.size() + op.size() + t.second.size() + t.result.size() + 6;
+  return Built(length, [&](std::u16string& text) {
+    t.first.AppendTo(text);
+    text += u' ';
+    text += op;
+    text += u' ';
+    t.second.AppendTo(text);
+    text += u" = ";
+    t.result.AppendTo(text);
+  });
 }
 
 }  // namespace layouts

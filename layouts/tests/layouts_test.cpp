@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,51 @@ TEST(Layouts, TwoSeparatorsRefuseTheBuild) {
       const layouts::Layout l = build(t[0], t[1], t[2], u"+");
       EXPECT_EQ(l.outcome, Outcome::kTwoSeparators) << l.text.size();
       EXPECT_TRUE(l.text.empty());
+    }
+  }
+}
+
+// Both layouts against their definition, three AlignDecimals calls and the lines put together
+// by hand, over every triple of short texts: catches a shape worked out differently from what
+// the alignments would build (an empty text, a leading separator, the longest fraction).
+TEST(Layouts, MatchTheThreeAlignmentsOnEveryShortTriple) {
+  const std::u16string alphabet = u"1,.-a";
+  std::vector<std::u16string> texts{u""};
+  for (std::size_t begin = 0, length = 1; length <= 2; ++length) {
+    const std::size_t end = texts.size();
+    for (std::size_t i = begin; i < end; ++i) {
+      for (char16_t c : alphabet) texts.push_back(texts[i] + c);
+    }
+    begin = end;
+  }
+  for (const auto& first : texts) {
+    for (const auto& second : texts) {
+      for (const auto& result : texts) {
+        std::u16string f = first, s = second, r = result;
+        Outcome outcome = Outcome::kAccepted;
+        for (int call = 0; call < 3 && outcome == Outcome::kAccepted; ++call) {
+          std::u16string& other = call == 1 ? r : s;
+          Module1::Alignment a = Module1::AlignDecimals(f, other);
+          outcome = a.outcome;
+          f = std::move(a.AlignedFirst);
+          other = std::move(a.AlignedSecond);
+        }
+        const layouts::Layout stacked = layouts::BuildStackedLayout(first, second, result, u"*");
+        const layouts::Layout one_line = layouts::BuildInlineLayout(first, second, result, u"*");
+        ASSERT_EQ(stacked.outcome, outcome);
+        ASSERT_EQ(one_line.outcome, outcome);
+        if (outcome != Outcome::kAccepted) continue;
+        const std::size_t width = std::max({f.size(), s.size() + 1, r.size()}) + 1;
+        const std::u16string rule(width, u'=');
+        const std::u16string line1 = std::u16string(width - f.size(), u' ') + f;
+        std::u16string line2(width - s.size(), u' ');
+        line2[0] = u'*';
+        line2 += s;
+        const std::u16string line4 = std::u16string(width - r.size(), u' ') + r;
+        ASSERT_EQ(stacked.text,
+                  line1 + u"\r\n" + line2 + u"\r\n" + rule + u"\r\n" + line4 + u"\r\n" + rule);
+        ASSERT_EQ(one_line.text, f + u" * " + s + u" = " + r);
+      }
     }
   }
 }
