@@ -13,6 +13,8 @@
 #include <QTest>
 #include <memory>
 
+#include "ink.h"
+
 namespace longhand {
 namespace {
 
@@ -150,17 +152,6 @@ TEST_F(LongTextViewTest, PasteMenuAndInputMethodKeepLinesAndSignals) {
     if (!action->isSeparator()) names << action->objectName();
   }
   EXPECT_EQ(names, QStringList({"edit-copy", "select-all"}));
-}
-
-int InkIn(const QImage& image, const QRect& rect) {
-  int ink = 0;
-  const QRect inside = rect & image.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      if (qGray(image.pixel(x, y)) < 128) ++ink;
-    }
-  }
-  return ink;
 }
 
 TEST_F(LongTextViewTest, FiveLongLinesScrollToTheirEnds) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "ink.h"
+
 namespace longhand {
 namespace {
 
@@ -444,17 +446,6 @@ TEST_F(NumberBoxTest, MillionCharacterRoundTrip) {
   box_->selectAll();
   QTest::keyClick(box_, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text().size(), 1'000'000);
-}
-
-// Dark pixels inside `rect` of `image`: where the text is drawn.
-int InkIn(const QImage& image, const QRect& rect) {
-  int ink = 0;
-  for (int y = rect.top(); y <= rect.bottom(); ++y) {
-    for (int x = rect.left(); x <= rect.right(); ++x) {
-      if (qGray(image.pixel(x, y)) < 128) ++ink;
-    }
-  }
-  return ink;
 }
 
 TEST_F(NumberBoxTest, EndOfATenMillionDigitNumberIsDrawn) {
