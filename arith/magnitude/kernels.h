@@ -59,6 +59,9 @@ void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
 // an, bn <= n: one transform of n points. kBase^n - 1 itself may stand for 0.
 void MulNttWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                    std::size_t bn);
+// Whether the transforms use the processor's vector instructions (AVX2) where it has them;
+// true by default. Off gives the portable loops, so tests can hold one against the other.
+void UseVectorTransforms(bool on);
 // The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by
 // MulNttWrapped instead of the whole product; 0 when the whole product is as cheap.
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);

@@ -6,8 +6,14 @@
 // needed. Butterflies use Montgomery products with lazy reduction: values stay in [0, 4p),
 // which needs 4p < 2^32.
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstring>
 #include <memory>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
@@ -107,23 +113,221 @@ void Twiddles(std::uint32_t* w, std::size_t n, bool inverse) {
   }
 }
 
+// One butterfly stage of each direction over blocks of 2 len values. L > 0 fixes len at compile
+// time, so that for short blocks the compiler vectorises across blocks instead of within them.
+template <class F, std::size_t L>
+[[gnu::always_inline]] inline void ForwardStage(std::uint32_t* a, std::size_t n, std::size_t len,
+                                                const std::uint32_t* wl) {
+  constexpr std::uint32_t p2 = 2 * F::p;
+  if constexpr (L != 0) len = L;
+  for (std::size_t s = 0; s < n; s += 2 * len) {
+    std::uint32_t* x = a + s;
+    std::uint32_t* y = a + s + len;
+    for (std::size_t j = 0; j < len; ++j) {
+      const std::uint32_t u = x[j];
+      const std::uint32_t v = y[j];
+      const std::uint32_t sum = u + v;
+      x[j] = std::min(sum, sum - p2);  // sum - 2p wraps above sum when sum < 2p
+      y[j] = F::Mul(u + p2 - v, wl[j]);
+    }
+  }
+}
+
+template <class F, std::size_t L>
+[[gnu::always_inline]] inline void InverseStage(std::uint32_t* a, std::size_t n, std::size_t len,
+                                                const std::uint32_t* wl) {
+  constexpr std::uint32_t p2 = 2 * F::p;
+  if constexpr (L != 0) len = L;
+  for (std::size_t s = 0; s < n; s += 2 * len) {
+    std::uint32_t* x = a + s;
+    std::uint32_t* y = a + s + len;
+    for (std::size_t j = 0; j < len; ++j) {
+      const std::uint32_t u0 = x[j];
+      const std::uint32_t u = std::min(u0, u0 - p2);
+      const std::uint32_t v = F::Mul(y[j], wl[j]);
+      x[j] = u + v;
+      y[j] = u + p2 - v;
+    }
+  }
+}
+
+#if defined(__x86_64__)
+// The same stages with AVX2, eight butterflies at a time. Products use the signed form of
+// Montgomery's reduction: with t = x y and m = (t mod 2^32) p^-1 mod 2^32, t - m p is a
+// multiple of 2^32, so x y 2^-32 = hi(t) - hi(m p) mod p, which lies in (-p, p); adding p
+// gives (0, 2p), as the scalar product does (x < 2^32, y < p).
+namespace avx2 {
+
+#define LONGHAND_AVX2 __attribute__((target("avx2")))
+
+struct Consts {
+  __m256i p, p2, pinv;
+};
+
+template <class F>
+LONGHAND_AVX2 inline Consts MakeConsts() {
+  constexpr std::uint32_t pinv = 0u - F::kNegInv;  // p^-1 mod 2^32
+  return {_mm256_set1_epi32(static_cast<int>(F::p)), _mm256_set1_epi32(static_cast<int>(2 * F::p)),
+          _mm256_set1_epi32(static_cast<int>(pinv))};
+}
+
+LONGHAND_AVX2 inline __m256i MontMul(__m256i x, __m256i y, const Consts& c) {
+  const __m256i t_even = _mm256_mul_epu32(x, y);
+  const __m256i t_odd = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(y, 32));
+  const __m256i m = _mm256_mullo_epi32(_mm256_mullo_epi32(x, y), c.pinv);
+  const __m256i mp_even = _mm256_mul_epu32(m, c.p);
+  const __m256i mp_odd = _mm256_mul_epu32(_mm256_srli_epi64(m, 32), c.p);
+  const __m256i hi_t = _mm256_blend_epi32(_mm256_srli_epi64(t_even, 32), t_odd, 0xAA);
+  const __m256i hi_mp = _mm256_blend_epi32(_mm256_srli_epi64(mp_even, 32), mp_odd, 0xAA);
+  return _mm256_add_epi32(_mm256_sub_epi32(hi_t, hi_mp), c.p);
+}
+
+// Forward: (u, v) -> (u + v, (u - v) w), values in [0, 2p).
+LONGHAND_AVX2 inline void ForwardButterfly(__m256i& u, __m256i& v, __m256i w, const Consts& c) {
+  const __m256i sum = _mm256_add_epi32(u, v);
+  const __m256i diff = _mm256_sub_epi32(_mm256_add_epi32(u, c.p2), v);
+  u = _mm256_min_epu32(sum, _mm256_sub_epi32(sum, c.p2));
+  v = MontMul(diff, w, c);
+}
+
+// Inverse: (u, v) -> (u + v w, u - v w), u reduced from [0, 4p) to [0, 2p) first.
+LONGHAND_AVX2 inline void InverseButterfly(__m256i& u, __m256i& v, __m256i w, const Consts& c) {
+  const __m256i x = _mm256_min_epu32(u, _mm256_sub_epi32(u, c.p2));
+  const __m256i y = MontMul(v, w, c);
+  u = _mm256_add_epi32(x, y);
+  v = _mm256_sub_epi32(_mm256_add_epi32(x, c.p2), y);
+}
+
+LONGHAND_AVX2 inline __m256i Load(const std::uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+LONGHAND_AVX2 inline void Store(std::uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// A stage with len >= 8: whole vectors of u and of v.
+template <bool kInverse>
+LONGHAND_AVX2 inline void WideStage(std::uint32_t* a, std::size_t n, std::size_t len,
+                                    const std::uint32_t* wl, const Consts& c) {
+  for (std::size_t s = 0; s < n; s += 2 * len) {
+    std::uint32_t* x = a + s;
+    std::uint32_t* y = a + s + len;
+    for (std::size_t j = 0; j < len; j += 8) {
+      __m256i u = Load(x + j), v = Load(y + j);
+      if constexpr (kInverse) {
+        InverseButterfly(u, v, Load(wl + j), c);
+      } else {
+        ForwardButterfly(u, v, Load(wl + j), c);
+      }
+      Store(x + j, u);
+      Store(y + j, v);
+    }
+  }
+}
+
+// A stage with len 4, 2 or 1, on 16 values at a time: the u and v of two vectors are gathered
+// into one vector each by shuffles, and scattered back after the butterflies.
+template <bool kInverse, std::size_t kLen>
+LONGHAND_AVX2 inline void NarrowStage(std::uint32_t* a, std::size_t n, const std::uint32_t* wl,
+                                      const Consts& c) {
+  __m256i w;
+  if constexpr (kLen == 4) {
+    w = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wl)));
+  } else if constexpr (kLen == 2) {
+    std::int64_t pair;
+    std::memcpy(&pair, wl, sizeof pair);
+    w = _mm256_set1_epi64x(pair);
+  } else {
+    w = _mm256_set1_epi32(static_cast<int>(wl[0]));
+  }
+  for (std::size_t s = 0; s < n; s += 16) {
+    const __m256i va = Load(a + s), vb = Load(a + s + 8);
+    __m256i u, v;
+    if constexpr (kLen == 4) {
+      u = _mm256_permute2x128_si256(va, vb, 0x20);
+      v = _mm256_permute2x128_si256(va, vb, 0x31);
+    } else if constexpr (kLen == 2) {
+      u = _mm256_unpacklo_epi64(va, vb);
+      v = _mm256_unpackhi_epi64(va, vb);
+    } else {
+      const __m256i pa = _mm256_shuffle_epi32(va, 0xD8), pb = _mm256_shuffle_epi32(vb, 0xD8);
+      u = _mm256_unpacklo_epi64(pa, pb);
+      v = _mm256_unpackhi_epi64(pa, pb);
+    }
+    if constexpr (kInverse) {
+      InverseButterfly(u, v, w, c);
+    } else {
+      ForwardButterfly(u, v, w, c);
+    }
+    if constexpr (kLen == 4) {
+      Store(a + s, _mm256_permute2x128_si256(u, v, 0x20));
+      Store(a + s + 8, _mm256_permute2x128_si256(u, v, 0x31));
+    } else if constexpr (kLen == 2) {
+      Store(a + s, _mm256_unpacklo_epi64(u, v));
+      Store(a + s + 8, _mm256_unpackhi_epi64(u, v));
+    } else {
+      Store(a + s, _mm256_unpacklo_epi32(u, v));
+      Store(a + s + 8, _mm256_unpackhi_epi32(u, v));
+    }
+  }
+}
+
+// n >= 16.
+template <class F>
+LONGHAND_AVX2 void Forward(std::uint32_t* a, std::size_t n, const std::uint32_t* w) {
+  const Consts c = MakeConsts<F>();
+  for (std::size_t len = n / 2; len >= 8; len /= 2) WideStage<false>(a, n, len, w + len, c);
+  NarrowStage<false, 4>(a, n, w + 4, c);
+  NarrowStage<false, 2>(a, n, w + 2, c);
+  NarrowStage<false, 1>(a, n, w + 1, c);
+}
+
+template <class F>
+LONGHAND_AVX2 void Inverse(std::uint32_t* a, std::size_t n, const std::uint32_t* w) {
+  const Consts c = MakeConsts<F>();
+  NarrowStage<true, 1>(a, n, w + 1, c);
+  NarrowStage<true, 2>(a, n, w + 2, c);
+  NarrowStage<true, 4>(a, n, w + 4, c);
+  for (std::size_t len = 8; len < n; len *= 2) WideStage<true>(a, n, len, w + len, c);
+}
+
+}  // namespace avx2
+
+std::atomic<int> g_vector{-1};  // -1: ask the processor
+
+bool VectorTransforms() {
+  int v = g_vector.load(std::memory_order_relaxed);
+  if (v < 0) {
+    v = __builtin_cpu_supports("avx2") ? 1 : 0;
+    g_vector.store(v, std::memory_order_relaxed);
+  }
+  return v == 1;
+}
+#else
+bool VectorTransforms() { return false; }
+#endif
+
 // In place, values in [0, 2p) in and out; output in bit-reversed order.
 template <class F>
 [[gnu::always_inline]] inline void Forward(std::uint32_t* a, std::size_t n,
                                            const std::uint32_t* w) {
-  constexpr std::uint32_t p2 = 2 * F::p;
+#if defined(__x86_64__)
+  if (n >= 16 && VectorTransforms()) return avx2::Forward<F>(a, n, w);
+#endif
   for (std::size_t len = n / 2; len >= 1; len /= 2) {
-    const std::uint32_t* wl = w + len;
-    for (std::size_t s = 0; s < n; s += 2 * len) {
-      std::uint32_t* x = a + s;
-      std::uint32_t* y = a + s + len;
-      for (std::size_t j = 0; j < len; ++j) {
-        const std::uint32_t u = x[j];
-        const std::uint32_t v = y[j];
-        const std::uint32_t sum = u + v;
-        x[j] = std::min(sum, sum - p2);  // sum - 2p wraps above sum when sum < 2p
-        y[j] = F::Mul(u + p2 - v, wl[j]);
-      }
+    switch (len) {
+      case 1:
+        ForwardStage<F, 1>(a, n, len, w + len);
+        break;
+      case 2:
+        ForwardStage<F, 2>(a, n, len, w + len);
+        break;
+      case 4:
+        ForwardStage<F, 4>(a, n, len, w + len);
+        break;
+      default:
+        ForwardStage<F, 0>(a, n, len, w + len);
+        break;
     }
   }
 }
@@ -132,19 +336,23 @@ template <class F>
 template <class F>
 [[gnu::always_inline]] inline void Inverse(std::uint32_t* a, std::size_t n,
                                            const std::uint32_t* w) {
-  constexpr std::uint32_t p2 = 2 * F::p;
+#if defined(__x86_64__)
+  if (n >= 16 && VectorTransforms()) return avx2::Inverse<F>(a, n, w);
+#endif
   for (std::size_t len = 1; len < n; len *= 2) {
-    const std::uint32_t* wl = w + len;
-    for (std::size_t s = 0; s < n; s += 2 * len) {
-      std::uint32_t* x = a + s;
-      std::uint32_t* y = a + s + len;
-      for (std::size_t j = 0; j < len; ++j) {
-        const std::uint32_t u0 = x[j];
-        const std::uint32_t u = std::min(u0, u0 - p2);
-        const std::uint32_t v = F::Mul(y[j], wl[j]);
-        x[j] = u + v;
-        y[j] = u + p2 - v;
-      }
+    switch (len) {
+      case 1:
+        InverseStage<F, 1>(a, n, len, w + len);
+        break;
+      case 2:
+        InverseStage<F, 2>(a, n, len, w + len);
+        break;
+      case 4:
+        InverseStage<F, 4>(a, n, len, w + len);
+        break;
+      default:
+        InverseStage<F, 0>(a, n, len, w + len);
+        break;
     }
   }
 }
@@ -325,6 +533,14 @@ Convolution::Convolution(const Limb* a, std::size_t an, const Limb* b, std::size
 }
 
 }  // namespace
+
+void UseVectorTransforms(bool on) {
+#if defined(__x86_64__)
+  g_vector.store(on && __builtin_cpu_supports("avx2") ? 1 : 0, std::memory_order_relaxed);
+#else
+  (void)on;
+#endif
+}
 
 void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
   const std::size_t rn = an + bn;

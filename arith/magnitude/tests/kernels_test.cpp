@@ -222,6 +222,23 @@ TEST(LadderTest, MatchesSchoolbook) {
   ExpectSameAsSchoolbook(MulAny, 7 * cutoffs::kKaratsubaMul + 3, 2 * cutoffs::kKaratsubaMul, gen);
 }
 
+// The portable transform loops give the same limbs as the vector ones.
+TEST(NttTest, PortableLoopsMatchVector) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const std::size_t n : std::vector<std::size_t>{5, 8, 9, 16, 17, 300, 1025}) {
+    const Natural a = gen.Limbs(n), b = gen.Limbs(n + 3, true);
+    UseVectorTransforms(false);
+    const Natural portable = RunKernel(MulNtt, a, &b);
+    const Natural portable_sq = RunKernel(MulNtt, a, nullptr);
+    UseVectorTransforms(true);
+    EXPECT_EQ(RunKernel(MulNtt, a, &b), portable) << n;
+    EXPECT_EQ(RunKernel(MulNtt, a, nullptr), portable_sq) << n;
+    EXPECT_EQ(portable, Schoolbook(a, b)) << n;
+  }
+}
+
 // A transform long enough for threads gives the same limbs on one thread and on many, and the
 // same as GMP.
 TEST(NttTest, ThreadsAgreeWithGmp) {
