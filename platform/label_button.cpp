@@ -1,14 +1,31 @@
 #include "platform/label_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 
+#include "platform/accessibility.h"
+
 namespace platform {
 
+namespace {
+
+void NotifyStateChange(QObject* label, bool checked, bool pressed) {
+  if (!QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.checked = checked;
+  changed.pressed = pressed;
+  QAccessibleStateChangeEvent event(label, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
 Label::Label(QWidget* parent) : QLabel(parent) {
+  InstallAccessibility();
   setMouseTracking(true);
   setAttribute(Qt::WA_NoMousePropagation);
   setTextFormat(Qt::PlainText);
@@ -71,23 +88,39 @@ void Label::FitCaption() {
   move(corner);
 }
 
+void Label::SetChecked(bool checked) {
+  if (checked_ == checked) return;
+  checked_ = checked;
+  NotifyStateChange(this, true, false);
+}
+
+void Label::SetPressed(bool pressed) {
+  if (pressed_ == pressed) return;
+  pressed_ = pressed;
+  NotifyStateChange(this, false, true);
+}
+
+void Label::Activate() {
+  if (isEnabled()) emit Click();
+}
+
 void Label::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  pressed_ = true;
+  SetPressed(true);
   emit MouseDown();
 }
 
 void Label::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   const bool was_pressed = pressed_;
-  pressed_ = false;
+  SetPressed(false);
   emit MouseUp();
   if (was_pressed && rect().contains(event->position().toPoint())) emit Click();
 }
 
 void Label::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
-  pressed_ = false;
+  SetPressed(false);
   emit DblClick();
 }
 
@@ -99,7 +132,7 @@ void Label::mouseMoveEvent(QMouseEvent* event) {
 void Label::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   if (event->type() == QEvent::FontChange) FitCaption();
-  if (event->type() == QEvent::EnabledChange && !isEnabled()) pressed_ = false;
+  if (event->type() == QEvent::EnabledChange && !isEnabled()) SetPressed(false);
 }
 
 }  // namespace platform

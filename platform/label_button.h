@@ -6,8 +6,14 @@
 //   DblClick()              the second press of a double click, which gives no MouseDown and
 //                           no Click of its own (its release gives MouseUp)
 //   MouseMove()             pointer moves over it (no button needed)
+//
+// For assistive technology (platform/accessibility.h) a label is static text unless its window
+// makes it a button (QAccessible::Button: pressed while a mouse button is held on it) or a
+// switch (QAccessible::CheckBox, checked as its window sets it); both are named by their
+// caption, and pressing them there is a Click.
 #pragma once
 
+#include <QAccessible>
 #include <QLabel>
 #include <QString>
 
@@ -45,6 +51,16 @@ class Label : public QLabel {
   void SetAutoSize(bool on);
   bool AutoSize() const { return auto_size_; }
 
+  QAccessible::Role AccessibleRole() const { return role_; }
+  void SetAccessibleRole(QAccessible::Role role) { role_ = role; }
+  // The state of a switch: its window or its text is shown.
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+  // Whether a mouse button pressed on the label is held.
+  bool Pressed() const { return pressed_; }
+  // A click requested by assistive technology; nothing while disabled.
+  void Activate();
+
  signals:
   void Click();
   void MouseDown();
@@ -62,11 +78,14 @@ class Label : public QLabel {
 
  private:
   void FitCaption();
+  void SetPressed(bool pressed);
 
   bool border_ = false;
   bool auto_size_ = false;
   bool pressed_ = false;
   bool color_set_ = false;
+  bool checked_ = false;
+  QAccessible::Role role_ = QAccessible::StaticText;
   Rgb color_;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/accessibility.h"
 #include "platform/fonts.h"
 
 namespace platform {
@@ -144,6 +145,8 @@ class TextBox::Inner : public TextBox::Editor {
 };
 
 TextBox::TextBox(QWidget* parent) : QWidget(parent), inner_(new Inner(this)), editor_(inner_) {
+  InstallAccessibility();
+  ReportTextChanges(editor_);
   LiftMaxLength(editor_);
   editor_->setMouseTracking(true);
   editor_->setAttribute(Qt::WA_NoMousePropagation);
@@ -172,7 +175,14 @@ int TextBox::SelLength() const { return editor_->selectionLength(); }
 void TextBox::SetSelection(int start, int length) { editor_->setSelection(start, length); }
 void TextBox::SelectAll() { editor_->selectAll(); }
 
+void TextBox::SetAccessibleName(const QString& name) {
+  setAccessibleName(name);
+  editor_->setAccessibleName(name);
+}
+
 MultiLineTextBox::MultiLineTextBox(QWidget* parent) : LongTextView(parent) {
+  InstallAccessibility();
+  ReportTextChanges(this);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setAttribute(Qt::WA_NoMousePropagation);

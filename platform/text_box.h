@@ -52,6 +52,9 @@ class TextBox : public QWidget {
   void SetSelection(int start, int length);
   void SelectAll();
 
+  // The name assistive technology reads for the box ("First number").
+  void SetAccessibleName(const QString& name);
+
   Editor* editor() const { return editor_; }
 
  signals:

@@ -37,6 +37,9 @@ Form2::Form2(QWidget* parent) : Form(parent) {
   text2_ = box("Text2", 480);
   text3_ = box("Text3", 840);
   text3_->SetLocked(true);
+  text1_->SetAccessibleName(QStringLiteral("First number"));
+  text2_->SetAccessibleName(QStringLiteral("Second number"));
+  text3_->SetAccessibleName(QStringLiteral("Result"));
 
   const auto option = [this](const char* name, const QString& caption, int top) {
     auto* button = new platform::OptionButton(this);

@@ -58,6 +58,7 @@ Form3::Form3(QWidget* parent) : Form(parent) {
   text1_->setObjectName(QStringLiteral("Text1"));
   text1_->setFont(platform::MakeFont(QStringLiteral("Courier New"), 9.75));
   PlaceTwips(text1_, 120, 120, 4215, 1935);
+  text1_->setAccessibleName(QStringLiteral("Calculation layout"));
 
   option1_ = new platform::OptionButton(this);
   option1_->setObjectName(QStringLiteral("Option1"));
@@ -76,6 +77,7 @@ Form3::Form3(QWidget* parent) : Form(parent) {
   label1_->SetCaption(QStringLiteral("Copy"));
   label1_->SetAutoSize(true);
   label1_->SetForeColor(platform::kBlack);
+  label1_->SetAccessibleRole(QAccessible::Button);
 
   connect(option1_, &platform::OptionButton::Click, this, &Form3::Option1_Click);
   connect(option2_, &platform::OptionButton::Click, this, &Form3::Option2_Click);

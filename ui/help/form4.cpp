@@ -40,6 +40,7 @@ Form4::Form4(QWidget* parent) : Form(parent) {
   lbl_help_->setFont(platform::MakeFont(QStringLiteral("Courier New"), 8.25));
   lbl_help_->SetBorder(true);
   PlaceTwips(lbl_help_, 2760, 120, 4575, 4215);
+  lbl_help_->setAccessibleName(QStringLiteral("Help text"));
 
   for (std::int32_t topic = 1; topic <= kHelpTopicCount; ++topic) {
     auto* label = new platform::Label(this);
@@ -49,6 +50,8 @@ Form4::Form4(QWidget* parent) : Form(parent) {
     label->SetCaption(ToQString(HelpTopicCaption(topic)));
     label->SetAutoSize(true);
     label->SetForeColor(platform::kBlack);
+    // A check box for assistive technology, checked while its text is shown.
+    label->SetAccessibleRole(QAccessible::CheckBox);
     topics_[static_cast<std::size_t>(topic - 1)] = label;
   }
   connect(topics_[0], &platform::Label::Click, this, &Form4::Label1_Click);
@@ -73,11 +76,16 @@ void Form4::TopicClick(std::int32_t topic) {
   platform::Label* label = TopicLabel(topic);
   if (label->ForeColor() == platform::kRed) {
     label->SetForeColor(platform::kBlack);
+    label->SetChecked(false);
     lbl_help_->SetCaption(QString());
     return;
   }
-  for (platform::Label* other : topics_) other->SetForeColor(platform::kBlack);
+  for (platform::Label* other : topics_) {
+    other->SetForeColor(platform::kBlack);
+    other->SetChecked(false);
+  }
   label->SetForeColor(platform::kRed);
+  label->SetChecked(true);
   BuildHelpText(topic, help_text_);
   lbl_help_->SetCaption(ToQString(help_text_));
 }

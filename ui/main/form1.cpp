@@ -64,6 +64,7 @@ Form1::Form1(QWidget* parent)
     platform::Label* l = label(name, caption, p, false);
     l->SetBorder(true);
     l->SetCentred(true);
+    l->SetAccessibleRole(QAccessible::Button);
     return l;
   };
 
@@ -89,6 +90,13 @@ Form1::Form1(QWidget* parent)
   Label9->setToolTip(QStringLiteral("Copy result to clipboard"));
   Label8 = label("Label8", QStringLiteral("Alt"), {4200, 2880, 180, 195}, true);
   Label8->setToolTip(QStringLiteral("Alternative"));
+  // For assistive technology: "Exit" is a button, the three window switches are check boxes,
+  // checked while their window is shown.
+  Label10->SetAccessibleRole(QAccessible::Button);
+  for (platform::Label* s : {Label15, Label9, Label8}) s->SetAccessibleRole(QAccessible::CheckBox);
+  Text1->SetAccessibleName(QStringLiteral("First number"));
+  Text2->SetAccessibleName(QStringLiteral("Second number"));
+  Text3->SetAccessibleName(QStringLiteral("Result"));
 
   setTabOrder(Text1, Text2);
   setTabOrder(Text2, Text3);
@@ -254,9 +262,11 @@ void Form1::Label8_Click() {
   if (alt->Shown()) {
     alt->HideWindow();
     Label8->SetForeColor(platform::kBlack);
+    Label8->SetChecked(false);
   } else {
     alt->ShowWindow();
     Label8->SetForeColor(platform::kRed);
+    Label8->SetChecked(true);
   }
   app::ApplyMainInputsEnabled();
 }
@@ -267,9 +277,11 @@ void Form1::Label9_Click() {
   if (clip->Shown()) {
     clip->HideWindow();
     Label9->SetForeColor(platform::kBlack);
+    Label9->SetChecked(false);
   } else {
     clip->Open();
     Label9->SetForeColor(platform::kRed);
+    Label9->SetChecked(true);
   }
   app::ApplyMainInputsEnabled();
 }
@@ -280,9 +292,11 @@ void Form1::Label15_Click() {
   if (help->Shown()) {
     help->HideWindow();
     Label15->SetForeColor(platform::kBlack);
+    Label15->SetChecked(false);
   } else {
     help->ShowWindow();
     Label15->SetForeColor(platform::kRed);
+    Label15->SetChecked(true);
   }
 }
 

@@ -229,7 +229,7 @@ TEST_F(ClipTest, ARefusedTextLeavesTheBoxAsItWas) {
 
 // Every order of the three switches, four clicks long: the main window's boxes and operation
 // buttons are enabled exactly when neither the live nor the layout window is shown, each
-// switch is red exactly while its window is shown, and the switches stay enabled.
+// switch is red and checked exactly while its window is shown, and the switches stay enabled.
 TEST_F(ClipTest, EveryOrderOfTheSwitchesKeepsTheEnablingRule) {
   enum Switch { kAlt, kClip, kHelp };
   for (int order = 0; order < 81; ++order) {
@@ -241,6 +241,7 @@ TEST_F(ClipTest, EveryOrderOfTheSwitchesKeepsTheEnablingRule) {
     bool shown[3] = {false, false, false};
     for (const char* name : {"Label8", "Label9", "Label15"}) {
       MainLabel(name)->SetForeColor(platform::kBlack);
+      MainLabel(name)->SetChecked(false);
     }
     main_->SetInputsEnabled(true);
 
@@ -264,6 +265,7 @@ TEST_F(ClipTest, EveryOrderOfTheSwitchesKeepsTheEnablingRule) {
         EXPECT_TRUE(MainLabel(switches[s])->isEnabled());
         EXPECT_EQ(MainLabel(switches[s])->ForeColor(), shown[s] ? platform::kRed : platform::kBlack)
             << switches[s];
+        EXPECT_EQ(MainLabel(switches[s])->Checked(), shown[s]) << switches[s];
       }
     }
   }

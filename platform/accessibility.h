@@ -1,0 +1,37 @@
+// What assistive technology (screen readers, voice control) sees of the engine's controls.
+//
+// A Label reports the role the window gave it (SetAccessibleRole): a button or a switch is
+// named by its caption, can be pressed through the accessibility interface (as a click), and
+// shows its state in words as well as in colour: a switch is a check box that is checked while
+// its window or its text is shown, an operation button is pressed while the mouse button is
+// held on it. The long-number boxes are editable texts whose text interface hands out slices,
+// so a reader asking for a few characters of a ten-million-digit number gets just those.
+#pragma once
+
+#include <QString>
+
+class QAccessibleInterface;
+class QObject;
+
+namespace longhand {
+class NumberBox;
+class LongTextView;
+}  // namespace longhand
+
+namespace platform {
+
+// Installs the accessibility factory for the engine's controls; every later call does
+// nothing. The controls call it when they are created.
+void InstallAccessibility();
+
+// The factory itself, for QAccessible::installFactory: an interface for a Label, a NumberBox
+// or a LongTextView, nullptr for anything else.
+QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object);
+
+// Reports the box's edits, caret moves and selection changes to assistive technology while one
+// is listening; an edit is reported as the changed middle of the text only. While none is
+// listening this costs nothing and keeps no copy of the text.
+void ReportTextChanges(longhand::NumberBox* box);
+void ReportTextChanges(longhand::LongTextView* box);
+
+}  // namespace platform
