@@ -30,16 +30,18 @@ inline constexpr std::size_t kKaratsubaMul = 96;
 // holds out longer; crossover at 150-190 limbs (BM_SqrSchoolbook / BM_SqrKaratsuba).
 inline constexpr std::size_t kKaratsubaSqr = 176;
 // Karatsuba below, the transform from here (shorter operand, limbs). The transform's cost is a
-// staircase (its length is a power of two of at least an + bn - 1 points); it first wins at
-// 700-760 limbs, just above 512 (BM_MulKaratsuba / BM_MulNtt), and ties at 1025-1150.
-inline constexpr std::size_t kNttMul = 760;
-// The same for squares: the square transform wins at 900-1024 limbs, loses again just past
-// 1024 and wins for good from about 1300 (BM_SqrKaratsuba / BM_SqrNtt).
-inline constexpr std::size_t kNttSqr = 1300;
-// Transforms of at least this many points run on several threads: starting threads costs more
-// than it saves at 4096 points, breaks even at 8192 and saves a third at 16384
-// (BM_MulNttThreads, 1 against 8 threads).
-inline constexpr std::size_t kNttThreads = std::size_t{1} << 14;
+// staircase (its length is the power of two at or above an + bn - 1 points, 512 points up to
+// 256 limbs, 1024 up to 512); with the AVX2 stages it ties Karatsuba at about 256 limbs and
+// wins from 330-380 (BM_MulKaratsuba / BM_MulNtt).
+inline constexpr std::size_t kNttMul = 360;
+// The same for squares: one forward transform per prime instead of two; the square transform
+// wins from 550-650 limbs (BM_SqrKaratsuba / BM_SqrNtt).
+inline constexpr std::size_t kNttSqr = 600;
+// Transforms of at least this many points run on several threads (one per prime and operand,
+// then one per prime). Starting threads is costly on this machine: at 16384 points 8 threads
+// were still slower than one, at 2^18 points (10^6-digit operands) they save a fifth to a half
+// depending on the load (BM_MulNttThreads, BM_Multiply with and without LONGHAND_THREADS=1).
+inline constexpr std::size_t kNttThreads = std::size_t{1} << 16;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

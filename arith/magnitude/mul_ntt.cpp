@@ -521,9 +521,23 @@ Convolution::Convolution(const Limb* a, std::size_t an, const Limb* b, std::size
   };
   const std::size_t forwards = square ? 3 : 6;
   if (n >= cutoffs::kNttThreads && Threads() > 1) {
-    ParallelFor(6, roots);
-    ParallelFor(forwards, forward);
-    ParallelFor(3, back);
+    // One round of threads, one per prime: starting threads costs more than the finer split
+    // into six transforms saves.
+    ParallelFor(3, [&](std::size_t prime) {
+      roots(prime);
+      roots(prime + 3);
+      forward(prime);
+      if (!square) forward(prime + 3);
+      back(prime);
+    });
+    // Garner's step is independent per column.
+    const std::size_t chunk = (n + 7) / 8;
+    ParallelFor(8, [&](std::size_t i) {
+      const std::size_t begin = std::min(n, i * chunk);
+      const std::size_t end = std::min(n, begin + chunk);
+      Garner(slot(0, 0) + begin, slot(1, 0) + begin, slot(2, 0) + begin, end - begin);
+    });
+    return;
   } else {
     for (std::size_t t = 0; t < 6; ++t) roots(t);
     for (std::size_t t = 0; t < forwards; ++t) forward(t);
