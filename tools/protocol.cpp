@@ -1,5 +1,7 @@
 #include "protocol.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -8,32 +10,61 @@
 #include "layouts.h"
 #include "module1.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace numtext {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
+
+// The conversions write through a buffer of this many units or bytes.
+constexpr std::size_t kChunk = 4096;
 
 bool InRange(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
 
 }  // namespace
 
 std::u16string FromUtf8(std::string_view bytes) {
-  std::u16string out(bytes.size(), u'\0');  // never more units than bytes
+  std::u16string out;
+  out.reserve(bytes.size());  // never more units than bytes
+  // Units are gathered in a small buffer and appended, so the text is written once.
+  char16_t chunk[kChunk];
+  char16_t* d = chunk;
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  char16_t* d = out.data();
   std::size_t i = 0;
   while (i < n) {
+    if (d - chunk > static_cast<std::ptrdiff_t>(kChunk - 16)) {  // room for one step of 16
+      out.append(chunk, static_cast<std::size_t>(d - chunk));
+      d = chunk;
+    }
+#if defined(__SSE2__)
+    // ASCII, sixteen bytes at a time.
+    if (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(v) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8),
+                         _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        d += 16;
+        i += 16;
+        continue;
+      }
+    }
+#endif
     // ASCII, eight bytes at a time.
-    while (i + 8 <= n) {
+    if (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, s + i, 8);
-      if ((word & 0x8080808080808080ULL) != 0) break;
-      for (int k = 0; k < 8; ++k) d[k] = s[i + static_cast<std::size_t>(k)];
-      d += 8;
-      i += 8;
+      if ((word & 0x8080808080808080ULL) == 0) {
+        for (int k = 0; k < 8; ++k) d[k] = s[i + static_cast<std::size_t>(k)];
+        d += 8;
+        i += 8;
+        continue;
+      }
     }
-    if (i >= n) break;
     const unsigned char b = s[i];
     if (b < 0x80) {
       *d++ = b;
@@ -82,20 +113,44 @@ std::u16string FromUtf8(std::string_view bytes) {
       *d++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
   }
-  out.resize(static_cast<std::size_t>(d - out.data()));
+  out.append(chunk, static_cast<std::size_t>(d - chunk));
   return out;
 }
 
 namespace {
 
-// Appends text as UTF-8, with the four escapes when `escape` is set.
+// Appends text as UTF-8, with the four escapes when `escape` is set. The bytes are gathered in
+// a small buffer and appended, so the output is written once and grows only by what it holds.
 template <bool escape>
 void Encode(std::u16string_view text, std::string& out) {
-  const std::size_t start = out.size();
-  out.resize(start + 3 * text.size());  // 3 bytes a unit at most, also for "\\" and pairs
-  char* d = out.data() + start;
+  const std::size_t needed = out.size() + text.size();  // exact for ASCII without escapes
+  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+  char chunk[kChunk];
+  char* d = chunk;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
+    if (d - chunk > static_cast<std::ptrdiff_t>(kChunk - 8)) {  // room for 8 bytes
+      out.append(chunk, static_cast<std::size_t>(d - chunk));
+      d = chunk;
+    }
+#if defined(__SSE2__)
+    // Eight ASCII units that need no escape (none below 0x20, no "\\") at once.
+    if (i + 8 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      __m128i slow = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(-0x80)), _mm_setzero_si128());
+      slow = _mm_xor_si128(slow, _mm_set1_epi16(-1));  // lanes of 0x80 and above
+      if constexpr (escape) {
+        slow = _mm_or_si128(slow, _mm_cmplt_epi16(v, _mm_set1_epi16(0x20)));
+        slow = _mm_or_si128(slow, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\\')));
+      }
+      if (_mm_movemask_epi8(slow) == 0) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+        d += 8;
+        i += 7;
+        continue;
+      }
+    }
+#endif
     const char16_t c = text[i];
     if (c < 0x80) {
       if constexpr (escape) {
@@ -129,7 +184,7 @@ void Encode(std::u16string_view text, std::string& out) {
       *d++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
-  out.resize(static_cast<std::size_t>(d - out.data()));
+  out.append(chunk, static_cast<std::size_t>(d - chunk));
 }
 
 // The fields of a request, with missing ones empty.

@@ -62,6 +62,31 @@ TEST(Escapes, EveryLineBreakingCharacterAndTheBackslash) {
   EXPECT_EQ(Escaped(u"\u00E4\U0001F600"), "\xC3\xA4\xF0\x9F\x98\x80");
 }
 
+// Long texts go through the conversions in pieces and plain ASCII eight units at a time:
+// characters of every width and every escape between plain runs, repeated and shifted so that
+// each stands once across a piece's end, come out whole.
+TEST(Utf8, LongTextsConvertWhole) {
+  const std::u16string pattern = u"7\\\t\u00E4\U0001F600\r\n,\u20AC0123456789abcde";
+  const std::string pattern_utf8 =
+      "7\\\t\xC3\xA4\xF0\x9F\x98\x80\r\n,\xE2\x82\xAC"
+      "0123456789abcde";
+  const std::string pattern_escaped =
+      "7\\\\\\t\xC3\xA4\xF0\x9F\x98\x80\\r\\n,\xE2\x82\xAC"
+      "0123456789abcde";
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    std::u16string text(shift, u'0');
+    std::string utf8(shift, '0'), escaped(shift, '0');
+    for (int k = 0; k < 2000; ++k) {
+      text += pattern;
+      utf8 += pattern_utf8;
+      escaped += pattern_escaped;
+    }
+    EXPECT_EQ(Utf8(text), utf8) << shift;
+    EXPECT_EQ(Escaped(text), escaped) << shift;
+    EXPECT_EQ(FromUtf8(utf8), text) << shift;
+  }
+}
+
 TEST(LineEnd, CrLfAndLfAreDroppedAndNothingElse) {
   EXPECT_EQ(numtext::WithoutLineEnd("add\t1\t2\n"), "add\t1\t2");
   EXPECT_EQ(numtext::WithoutLineEnd("add\t1\t2\r\n"), "add\t1\t2");
