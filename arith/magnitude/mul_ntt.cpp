@@ -473,77 +473,70 @@ void CarryColumns(Limb* r, std::size_t count, const std::uint32_t* f0, const std
 namespace {
 
 // The cyclic convolution of a and b over n points (an, bn <= n), left as Garner's f0, f1, f2.
+// Memory: the three primes' results (3n words) and, per prime in flight, b's transform and the
+// two root tables (3n words): 6n words on one thread, 12n when the primes run side by side.
+// Everything is allocated before any thread starts, so running out of memory throws
+// std::bad_alloc in the caller's thread.
 class Convolution {
  public:
   Convolution(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, std::size_t n);
-  const std::uint32_t* f(std::size_t prime) const { return slot(prime, 0); }
+  const std::uint32_t* f(std::size_t prime) const { return result(prime); }
 
  private:
-  std::uint32_t* slot(std::size_t prime, std::size_t k) const {
-    return buffer_.get() + (prime * arrays_ + k) * n_;
+  std::uint32_t* result(std::size_t prime) const { return buffer_.get() + prime * n_; }
+  // Work array k (0: b, 1: forward roots, 2: inverse roots) of work set `set`.
+  std::uint32_t* work(std::size_t set, std::size_t k) const {
+    return buffer_.get() + (3 + set * 3 + k) * n_;
   }
   std::size_t n_;
-  std::size_t arrays_;  // per prime: a, (b,) forward and inverse roots
   std::unique_ptr<std::uint32_t[]> buffer_;
 };
 
 Convolution::Convolution(const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
                          std::size_t n)
-    : n_(n), arrays_(a == b && an == bn ? 3 : 4) {
-  const bool square = arrays_ == 3;
-  buffer_ = std::make_unique_for_overwrite<std::uint32_t[]>(3 * arrays_ * n);
-  auto roots = [&](std::size_t task) {  // 0..5: forward roots of each prime, then inverse
-    const std::size_t prime = task % 3;
-    const bool inverse = task >= 3;
-    std::uint32_t* w = slot(prime, arrays_ - (inverse ? 1 : 2));
+    : n_(n) {
+  const bool square = a == b && an == bn;
+  const bool threaded = n >= cutoffs::kNttThreads && Threads() > 1;
+  buffer_ = std::make_unique_for_overwrite<std::uint32_t[]>((3 + (threaded ? 9 : 3)) * n);
+  // Everything for one prime, in the work set given.
+  auto run = [&](std::size_t prime, std::size_t set) {
+    std::uint32_t* fb = square ? result(prime) : work(set, 0);
+    std::uint32_t* roots = work(set, 1);
+    std::uint32_t* inverse_roots = work(set, 2);
     switch (prime) {
       case 0:
-        Twiddles<P0>(w, n, inverse);
+        Twiddles<P0>(roots, n, false);
+        Twiddles<P0>(inverse_roots, n, true);
         break;
       case 1:
-        Twiddles<P1>(w, n, inverse);
+        Twiddles<P1>(roots, n, false);
+        Twiddles<P1>(inverse_roots, n, true);
         break;
       default:
-        Twiddles<P2>(w, n, inverse);
+        Twiddles<P2>(roots, n, false);
+        Twiddles<P2>(inverse_roots, n, true);
         break;
     }
+    const int p = static_cast<int>(prime);
+    LoadForward(p, result(prime), a, an, n, roots);
+    if (!square) LoadForward(p, fb, b, bn, n, roots);
+    MultiplyInverse(p, result(prime), fb, n, inverse_roots);
   };
-  auto forward = [&](std::size_t task) {  // 0..2: a for each prime, 3..5: b
-    const std::size_t prime = task % 3;
-    const bool of_b = task >= 3;
-    LoadForward(static_cast<int>(prime), slot(prime, of_b ? 1 : 0), of_b ? b : a, of_b ? bn : an, n,
-                slot(prime, arrays_ - 2));
-  };
-  auto back = [&](std::size_t prime) {
-    std::uint32_t* fa = slot(prime, 0);
-    MultiplyInverse(static_cast<int>(prime), fa, square ? fa : slot(prime, 1), n,
-                    slot(prime, arrays_ - 1));
-  };
-  const std::size_t forwards = square ? 3 : 6;
-  if (n >= cutoffs::kNttThreads && Threads() > 1) {
-    // One round of threads, one per prime: starting threads costs more than the finer split
+  if (threaded) {
+    // One round of threads, one per prime: starting threads costs more than a finer split
     // into six transforms saves.
-    ParallelFor(3, [&](std::size_t prime) {
-      roots(prime);
-      roots(prime + 3);
-      forward(prime);
-      if (!square) forward(prime + 3);
-      back(prime);
-    });
+    ParallelFor(3, [&](std::size_t prime) { run(prime, prime); });
     // Garner's step is independent per column.
     const std::size_t chunk = (n + 7) / 8;
     ParallelFor(8, [&](std::size_t i) {
       const std::size_t begin = std::min(n, i * chunk);
       const std::size_t end = std::min(n, begin + chunk);
-      Garner(slot(0, 0) + begin, slot(1, 0) + begin, slot(2, 0) + begin, end - begin);
+      Garner(result(0) + begin, result(1) + begin, result(2) + begin, end - begin);
     });
-    return;
   } else {
-    for (std::size_t t = 0; t < 6; ++t) roots(t);
-    for (std::size_t t = 0; t < forwards; ++t) forward(t);
-    for (std::size_t t = 0; t < 3; ++t) back(t);
+    for (std::size_t prime = 0; prime < 3; ++prime) run(prime, 0);
+    Garner(result(0), result(1), result(2), n);
   }
-  Garner(slot(0, 0), slot(1, 0), slot(2, 0), n);
 }
 
 }  // namespace
