@@ -374,7 +374,11 @@ template <class F>
 
 // The per-prime steps, compiled for AVX2 as well where the processor has it. prime picks P0,
 // P1 or P2.
+#if defined(__x86_64__)
 #define LONGHAND_NTT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LONGHAND_NTT_CLONES
+#endif
 
 LONGHAND_NTT_CLONES void LoadForward(int prime, std::uint32_t* f, const Limb* a, std::size_t an,
                                      std::size_t n, const std::uint32_t* w) {

@@ -169,6 +169,19 @@ TEST(DivModTest, MatchesGmp) {
   ExpectDivModMatchesGmp({5}, {999999999});
 }
 
+// Short division at the ends of the limb range, where the reciprocal estimate is off by one.
+TEST(DivModTest, OneLimbDivisors) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const Limb d : {Limb{1}, Limb{2}, Limb{3}, kBase / 2, kBase / 2 + 1, kBase - 1}) {
+    for (const bool nines : {false, true}) {
+      ExpectDivModMatchesGmp(gen.Limbs(1000, nines), {d});
+      ExpectDivModMatchesGmp(gen.Limbs(1, nines), {d});
+    }
+  }
+}
+
 // Operands for which algorithm D's two-limb estimate passes its test yet is one too large, so
 // the add-back step runs: v = (h * kBase^2) + (kBase - 1) and u = q * v - 1, whose quotient
 // q - 1 sits one below the estimate from the top limbs. Plus divisor top limbs that need the
