@@ -1,7 +1,8 @@
 // The limb kernels behind magnitude.h, on spans (pointer, length) of little-endian base-10^9
 // limbs. Unless a comment says otherwise an input span may hold zero limbs at its top, an output
 // span must not overlap an input, and the caller provides every output and scratch buffer, sized
-// by the *Size helpers beside each kernel.
+// by the *Scratch helpers beside each kernel (the transform and Newton kernels, whose buffers
+// depend on their thread count and recursion, allocate their own).
 #pragma once
 
 #include <cstddef>
