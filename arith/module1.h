@@ -66,8 +66,9 @@ int DigitValue(char16_t c);
 NumberText Normalize(NumberView text);
 
 // Both texts with exactly one separator and equally many fraction digits.
-// position is the 1-based place of the separator in AlignedSecond, or 0 when a text holds
-// two separators (then both texts are empty and outcome is kTwoSeparators).
+// position is the 1-based place of the separator in AlignedSecond, or 0 when refused: a text
+// holds two separators (kTwoSeparators), an aligned text would be too long or memory ran out;
+// then both texts are empty.
 struct Alignment {
   NumberText AlignedFirst;
   NumberText AlignedSecond;

@@ -9,8 +9,9 @@
 
 namespace layouts {
 
-// A built layout, or the refusal of one of its texts (then `text` is empty and the window
-// keeps the text it had and shows the refusal's message once).
+// A built layout, or its refusal: a text with two separators, an aligned text too long, or
+// not enough memory for the layout (then `text` is empty and the window keeps the text it had
+// and shows the refusal's message once).
 struct Layout {
   std::u16string text;
   Module1::Outcome outcome = Module1::Outcome::kAccepted;
