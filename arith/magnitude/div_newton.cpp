@@ -76,9 +76,10 @@ bool Residual(Limbs& diff, const Limb* u, std::size_t un, const Limb* x, std::si
     return false;
   }
   for (Limb& l : um) l = kBase - 1 - l;  // m - difference
-  if (Normalized(um.data(), w) >= need) InternalError("residual out of range");
+  const std::size_t negative_length = Normalized(um.data(), w);
+  if (negative_length >= need) InternalError("residual out of range");
   diff.assign(um.begin(), um.begin() + static_cast<std::ptrdiff_t>(need));
-  return true;
+  return negative_length != 0;  // m itself stands for 0, which is not below
 }
 
 // Makes q exact and sets rem[0..dn) = u mod d, given diff = |u - q d| and its sign, for an
