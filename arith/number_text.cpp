@@ -14,39 +14,36 @@
 namespace Module1 {
 namespace detail {
 
-SeparatorScan ScanSeparators(std::u16string_view text) {
-  SeparatorScan scan;
+std::size_t FindSeparator(std::u16string_view text, std::size_t from) {
   const char16_t* chars = text.data();
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  for (;;) {
+  std::size_t i = from;
 #if defined(__SSE2__)
-    // Skips 32 characters at a time while none is a separator: "," is 0x2C and "." is 0x2E,
-    // so a character is one exactly when it reads 0x2E with bit 1 set.
-    const __m128i bit1 = _mm_set1_epi16(2);
-    const __m128i point = _mm_set1_epi16(u'.');
-    auto hits = [&](std::size_t at) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
-      return _mm_cmpeq_epi16(_mm_or_si128(v, bit1), point);
-    };
-    for (; i + 32 <= n; i += 32) {
-      const __m128i any = _mm_or_si128(_mm_or_si128(hits(i), hits(i + 8)),
-                                       _mm_or_si128(hits(i + 16), hits(i + 24)));
-      if (_mm_movemask_epi8(any) != 0) break;
-    }
-#endif
-    // The 32 characters holding a separator (or the last few), one by one.
-    const std::size_t end = std::min(n, i + 32);
-    for (; i < end; ++i) {
-      if (!IsSeparator(chars[i])) continue;
-      if (scan.first != kNoSeparator) {
-        scan.two = true;
-        return scan;
-      }
-      scan.first = i;
-    }
-    if (i == n) return scan;
+  // 32 characters at a time while none is a separator: "," is 0x2C and "." is 0x2E, so a
+  // character is one exactly when it reads 0x2E with bit 1 set.
+  const __m128i bit1 = _mm_set1_epi16(2);
+  const __m128i point = _mm_set1_epi16(u'.');
+  auto hits = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+    return _mm_cmpeq_epi16(_mm_or_si128(v, bit1), point);
+  };
+  for (; i + 32 <= n; i += 32) {
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(hits(i), hits(i + 8)), _mm_or_si128(hits(i + 16), hits(i + 24)));
+    if (_mm_movemask_epi8(any) != 0) break;
   }
+#endif
+  for (; i < n; ++i) {
+    if (IsSeparator(chars[i])) return i;
+  }
+  return kNoSeparator;
+}
+
+SeparatorScan ScanSeparators(std::u16string_view text) {
+  SeparatorScan scan;
+  scan.first = FindSeparator(text, 0);
+  scan.two = scan.first != kNoSeparator && FindSeparator(text, scan.first + 1) != kNoSeparator;
+  return scan;
 }
 
 SplitOperand Split(std::u16string_view text) {
@@ -219,7 +216,7 @@ Alignment AlignDecimals(NumberView first, NumberView second) {
 
 std::int32_t CompareNumbers(NumberView first, NumberView second) {
   auto integer_part = [](NumberView text) {
-    const std::size_t separator = detail::ScanSeparators(text).first;
+    const std::size_t separator = detail::FindSeparator(text, 0);
     return separator == detail::kNoSeparator ? text : text.substr(0, separator);
   };
   const NumberView a = integer_part(first);

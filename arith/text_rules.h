@@ -25,6 +25,9 @@ inline char16_t Digit16(char16_t c) {
 
 inline constexpr std::size_t kNoSeparator = static_cast<std::size_t>(-1);
 
+// The index of the first separator at or after `from`, or kNoSeparator.
+std::size_t FindSeparator(std::u16string_view text, std::size_t from);
+
 // Where the separators of a text stand: the first one, and whether there is a second.
 struct SeparatorScan {
   std::size_t first = kNoSeparator;
