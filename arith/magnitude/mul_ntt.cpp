@@ -372,16 +372,10 @@ template <class F>
   for (std::size_t i = 0; i < n; ++i) fa[i] = F::Mul(F::Mul(fa[i], fb[i]), k);
 }
 
-// The per-prime steps, compiled for AVX2 as well where the processor has it. prime picks P0,
-// P1 or P2.
-#if defined(__x86_64__)
-#define LONGHAND_NTT_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LONGHAND_NTT_CLONES
-#endif
-
-LONGHAND_NTT_CLONES void LoadForward(int prime, std::uint32_t* f, const Limb* a, std::size_t an,
-                                     std::size_t n, const std::uint32_t* w) {
+// The per-prime steps; prime picks P0, P1 or P2. (No target_clones here: its ifunc resolvers
+// run before sanitizer runtimes start, and these linear passes gain nothing measurable.)
+void LoadForward(int prime, std::uint32_t* f, const Limb* a, std::size_t an, std::size_t n,
+                 const std::uint32_t* w) {
   switch (prime) {
     case 0:
       Load<P0>(f, a, an, n);
@@ -398,8 +392,8 @@ LONGHAND_NTT_CLONES void LoadForward(int prime, std::uint32_t* f, const Limb* a,
   }
 }
 
-LONGHAND_NTT_CLONES void MultiplyInverse(int prime, std::uint32_t* fa, const std::uint32_t* fb,
-                                         std::size_t n, const std::uint32_t* w) {
+void MultiplyInverse(int prime, std::uint32_t* fa, const std::uint32_t* fb, std::size_t n,
+                     const std::uint32_t* w) {
   switch (prime) {
     case 0:
       Pointwise<P0>(
@@ -424,8 +418,7 @@ LONGHAND_NTT_CLONES void MultiplyInverse(int prime, std::uint32_t* fa, const std
 
 // Garner's step, per column and independent across columns: from the remainders in [0, 4p)
 // leaves f0 = x mod p0, f1 = b, f2 = c with x = f0 + p0 (b + p1 c), b < p1, c < p2.
-LONGHAND_NTT_CLONES void Garner(std::uint32_t* f0, std::uint32_t* f1, std::uint32_t* f2,
-                                std::size_t n) {
+void Garner(std::uint32_t* f0, std::uint32_t* f1, std::uint32_t* f2, std::size_t n) {
   constexpr std::uint32_t p0 = P0::p, p1 = P1::p, p2 = P2::p;
   // Montgomery multipliers: y 2^32 mod p, so that Mul(x, that) = x y mod p.
   constexpr auto mont = [](std::uint64_t y, std::uint64_t p) {
