@@ -49,8 +49,6 @@ class EditCore {
   bool CanRedo() const { return done_ < history_.size(); }
   bool Undo();
   bool Redo();
-  // Ends the current typing group: the next edit starts a new undo step.
-  void BreakUndoGroup() { merge_open_ = false; }
 
   void SetFont(const QFont& font);
 
