@@ -14,6 +14,22 @@ QFont MeasuringFont(QFont font) {
   return font;
 }
 
+// The end of the run of characters from `i` on that `keep` accepts. Whole blocks are tested
+// first, without an early exit, so the test is vectorised; a ten-million-digit number is one
+// such run, measured at every show.
+template <class Keep>
+qsizetype SkipWhile(const char16_t* data, qsizetype i, qsizetype n, Keep keep) {
+  constexpr qsizetype kBlock = 32;
+  while (n - i >= kBlock) {
+    unsigned misses = 0;
+    for (qsizetype k = 0; k < kBlock; ++k) misses |= keep(data[i + k]) ? 0u : 1u;
+    if (misses != 0) break;
+    i += kBlock;
+  }
+  while (i < n && keep(data[i])) ++i;
+  return i;
+}
+
 }  // namespace
 
 CharWidths::CharWidths(const QFont& font) : font_(MeasuringFont(font)), table_(65536, -1.0f) {
@@ -32,7 +48,7 @@ void AdvanceMap::AppendText(std::vector<Run>& runs, QStringView text, qsizetype 
   const char16_t* data = text.utf16();
   const qsizetype n = text.size();
   const bool digits_equal = widths.DigitsEqual();
-  auto is_digit = [](char16_t c) { return static_cast<unsigned>(c - u'0') < 10u; };
+  auto is_digit = [](char16_t c) { return static_cast<char16_t>(c - u'0') < 10u; };
   qsizetype i = 0;
   while (i < n) {
     const char16_t c = data[i];
@@ -41,9 +57,9 @@ void AdvanceMap::AppendText(std::vector<Run>& runs, QStringView text, qsizetype 
     // Skip what cannot start a new run without measuring it: more digits, or the same character.
     ++i;
     if (digits_equal && is_digit(c)) {
-      while (i < n && is_digit(data[i])) ++i;
+      i = SkipWhile(data, i, n, is_digit);
     } else {
-      while (i < n && data[i] == c) ++i;
+      i = SkipWhile(data, i, n, [c](char16_t d) { return d == c; });
     }
   }
 }

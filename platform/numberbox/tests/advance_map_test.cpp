@@ -68,6 +68,29 @@ TEST(AdvanceMapTest, LookupsInsideAndAtTheEdgesOfRuns) {
   EXPECT_DOUBLE_EQ(map.X(5) - map.X(1), 4 * digit);
 }
 
+// Long runs are scanned in blocks: a lone different character anywhere, block edges included,
+// still starts a run of its own.
+TEST(AdvanceMapTest, ALoneOtherCharacterAnywhereInALongRunIsFound) {
+  CharWidths widths(QFont(QStringLiteral("DejaVu Sans")));
+  const struct {
+    char16_t fill;
+    char16_t other;
+  } cases[] = {{u'7', u','}, {u'-', u'W'}};
+  for (const auto& c : cases) {
+    for (qsizetype at = 0; at < 100; ++at) {
+      SCOPED_TRACE(testing::Message() << "at " << at);
+      QString text(100, QChar(c.fill));
+      if (c.fill == u'7') text[(at + 50) % 100] = u'3';  // other digits share the run
+      text[at] = QChar(c.other);
+      AdvanceMap map;
+      map.Reset(text, widths);
+      EXPECT_EQ(map.runs().size(), at == 0 || at == 99 ? 2u : 3u);
+      EXPECT_DOUBLE_EQ(map.X(at), static_cast<double>(at) * widths.Advance(c.fill));
+      EXPECT_DOUBLE_EQ(map.TotalWidth(), 99 * widths.Advance(c.fill) + widths.Advance(c.other));
+    }
+  }
+}
+
 TEST(AdvanceMapTest, TenMillionDigitsAreOneRunAndEditsStayLocal) {
   CharWidths widths(QFont(QStringLiteral("DejaVu Sans")));
   QString text(10'000'000, u'7');
