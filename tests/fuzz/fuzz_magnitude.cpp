@@ -162,9 +162,20 @@ void CheckDigits(const Natural& a, std::size_t zeros) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace c = magnitude::cutoffs;
-  static constexpr std::size_t kCutoffs[] = {
-      c::kKaratsubaMul, c::kKaratsubaSqr,   c::kNttMul, c::kNttSqr,
-      c::kNewtonDiv,    c::kNttThreads / 4, 1,          2};
+  // Every cut-off, and the sizes where Newton's steps (each doubling the reciprocal's length)
+  // leave their exact base case.
+  static constexpr std::size_t kCutoffs[] = {c::kKaratsubaMul,
+                                             c::kKaratsubaSqr,
+                                             c::kNttMul,
+                                             c::kNttSqr,
+                                             c::kNewtonDiv,
+                                             2 * c::kNewtonDiv,
+                                             c::kNewtonReciprocalBase,
+                                             2 * c::kNewtonReciprocalBase + 1,
+                                             4 * c::kNewtonReciprocalBase + 3,
+                                             c::kNttThreads / 4,
+                                             1,
+                                             2};
   fuzz::Input input(data, size);
   const std::size_t cut = kCutoffs[input.Byte() % std::size(kCutoffs)];
   const int offset = input.Byte() % 7 - 3;
