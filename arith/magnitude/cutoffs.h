@@ -30,13 +30,14 @@ inline constexpr std::size_t kKaratsubaMul = 96;
 // holds out longer; crossover at 150-190 limbs (BM_SqrSchoolbook / BM_SqrKaratsuba).
 inline constexpr std::size_t kKaratsubaSqr = 176;
 // Karatsuba below, the transform from here (shorter operand, limbs). The transform's cost is a
-// staircase (its length is the power of two at or above an + bn - 1 points, 512 points up to
-// 256 limbs, 1024 up to 512); with the AVX2 stages it ties Karatsuba at about 256 limbs and
-// wins from 330-380 (BM_MulKaratsuba / BM_MulNtt).
-inline constexpr std::size_t kNttMul = 360;
-// The same for squares: one forward transform per prime instead of two; the square transform
-// wins from 550-650 limbs (BM_SqrKaratsuba / BM_SqrNtt).
-inline constexpr std::size_t kNttSqr = 600;
+// staircase (its length is the power of two at or above an + bn - 1 points: 512 points up to
+// 256 limbs, 1024 up to 512); with the AVX2 stages and cached roots it already wins at 200-256
+// limbs, loses just past 256 and wins for good from 330 (BM_MulKaratsuba / BM_MulNtt).
+inline constexpr std::size_t kNttMul = 330;
+// The same for squares (one forward transform per prime instead of two): the square transform
+// wins at 400-512 limbs, loses at 513-660 and wins for good from 680 (BM_SqrKaratsuba /
+// BM_SqrNtt).
+inline constexpr std::size_t kNttSqr = 680;
 // Transforms of at least this many points run on several threads (one per prime and operand,
 // then one per prime). Starting threads is costly on this machine: at 16384 points 8 threads
 // were still slower than one, at 2^18 points (10^6-digit operands) they save a fifth to a half

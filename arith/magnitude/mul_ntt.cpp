@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -469,6 +471,45 @@ void CarryColumns(Limb* r, std::size_t count, const std::uint32_t* f0, const std
 
 namespace {
 
+// Forward and inverse roots of prime `prime` for transforms up to n points.
+void MakeRoots(std::size_t prime, std::uint32_t* forward, std::uint32_t* inverse, std::size_t n) {
+  switch (prime) {
+    case 0:
+      Twiddles<P0>(forward, n, false);
+      Twiddles<P0>(inverse, n, true);
+      break;
+    case 1:
+      Twiddles<P1>(forward, n, false);
+      Twiddles<P1>(inverse, n, true);
+      break;
+    default:
+      Twiddles<P2>(forward, n, false);
+      Twiddles<P2>(inverse, n, true);
+      break;
+  }
+}
+
+// Root tables do not depend on the transform length (row len serves every length above 2 len),
+// so the tables for transforms up to kCachedRootPoints are built once per prime, on first use,
+// and kept: 6 tables of 256 KiB. Longer transforms build theirs per call.
+constexpr std::size_t kCachedRootPoints = std::size_t{1} << 16;
+
+struct CachedRoots {
+  std::vector<std::uint32_t> forward, inverse;
+};
+
+const CachedRoots& Cached(std::size_t prime) {
+  static CachedRoots tables[3];
+  static std::once_flag once[3];
+  std::call_once(once[prime], [prime] {
+    CachedRoots& t = tables[prime];
+    t.forward.resize(kCachedRootPoints);
+    t.inverse.resize(kCachedRootPoints);
+    MakeRoots(prime, t.forward.data(), t.inverse.data(), kCachedRootPoints);
+  });
+  return tables[prime];
+}
+
 // The cyclic convolution of a and b over n points (an, bn <= n), left as Garner's f0, f1, f2.
 // Memory: the three primes' results (3n words) and, per prime in flight, b's transform and the
 // two root tables (3n words): 6n words on one thread, 12n when the primes run side by side.
@@ -498,21 +539,16 @@ Convolution::Convolution(const Limb* a, std::size_t an, const Limb* b, std::size
   // Everything for one prime, in the work set given.
   auto run = [&](std::size_t prime, std::size_t set) {
     std::uint32_t* fb = square ? result(prime) : work(set, 0);
-    std::uint32_t* roots = work(set, 1);
-    std::uint32_t* inverse_roots = work(set, 2);
-    switch (prime) {
-      case 0:
-        Twiddles<P0>(roots, n, false);
-        Twiddles<P0>(inverse_roots, n, true);
-        break;
-      case 1:
-        Twiddles<P1>(roots, n, false);
-        Twiddles<P1>(inverse_roots, n, true);
-        break;
-      default:
-        Twiddles<P2>(roots, n, false);
-        Twiddles<P2>(inverse_roots, n, true);
-        break;
+    const std::uint32_t* roots = nullptr;
+    const std::uint32_t* inverse_roots = nullptr;
+    if (n <= kCachedRootPoints) {
+      const CachedRoots& cached = Cached(prime);
+      roots = cached.forward.data();
+      inverse_roots = cached.inverse.data();
+    } else {
+      MakeRoots(prime, work(set, 1), work(set, 2), n);
+      roots = work(set, 1);
+      inverse_roots = work(set, 2);
     }
     const int p = static_cast<int>(prime);
     LoadForward(p, result(prime), a, an, n, roots);
