@@ -81,14 +81,18 @@ class EditBox : public Widget {
   // keeps whole).
   virtual bool InsideUnit(qsizetype pos) const;
 
-  // The hooks.
+  // The character boundary nearest to a point of the canvas.
   virtual qsizetype PositionAt(QPoint canvas_pos) const = 0;
+  // Where Home and End go from `pos`.
   virtual qsizetype LineStart(qsizetype pos) const = 0;
   virtual qsizetype LineEnd(qsizetype pos) const = 0;
+  // Scrolls so that the caret is in view.
   virtual void RevealCursor() = 0;
+  // The most characters the box holds; an edit drops what does not fit.
   virtual qsizetype MaxLength() const { return std::numeric_limits<qsizetype>::max(); }
-  // After every change of the text, before it is reported.
+  // Runs after every change of the text (core_.last_change() says which), before it is reported.
   virtual void TextReplaced() {}
+  // The box's own signals; textEdited only for changes the user made.
   virtual void EmitTextEdited() {}
   virtual void EmitTextChanged() = 0;
   virtual void EmitSelectionChanged() = 0;
