@@ -1,5 +1,7 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD ?= build
+# The build tool runs make again below; keep its directory chatter out of the output.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
