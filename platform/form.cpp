@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/border.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
 
@@ -50,8 +51,7 @@ void Form::showEvent(QShowEvent* event) {
 void Form::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   QPainter painter(this);
-  painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  FillSingleBorder(painter, rect(), palette().color(QPalette::WindowText));
 }
 
 void Form::mouseMoveEvent(QMouseEvent* event) {

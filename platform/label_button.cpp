@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include "platform/accessibility.h"
+#include "platform/border.h"
 
 namespace platform {
 
@@ -67,9 +68,9 @@ void Label::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
   if (!border_) return;
   QPainter painter(this);
-  painter.setPen(QApplication::palette(this).color(
-      isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  FillSingleBorder(painter, rect(),
+                   QApplication::palette(this).color(
+                       isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
 }
 
 void Label::SetCentred(bool centred) {

@@ -13,4 +13,9 @@ void OptionButton::SetValue(bool selected) {
   if (selected) emit Click();
 }
 
+void OptionButton::GrowToFitCaption() {
+  const int needed = sizeHint().width();
+  if (width() < needed) resize(needed, height());
+}
+
 }  // namespace platform

@@ -17,6 +17,10 @@ class OptionButton : public QRadioButton {
   bool Value() const { return isChecked(); }
   void SetValue(bool selected);
 
+  // Widens the button, keeping its left edge, when its caption would be cut: the stand-in fonts
+  // are a little wider than the ones the windows' sizes were drawn for.
+  void GrowToFitCaption();
+
  signals:
   void Click();
 };

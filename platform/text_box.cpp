@@ -4,11 +4,13 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <climits>
 #include <memory>
 #include <utility>
 
 #include "platform/accessibility.h"
+#include "platform/border.h"
 #include "platform/fonts.h"
 
 namespace platform {
@@ -188,6 +190,18 @@ MultiLineTextBox::MultiLineTextBox(QWidget* parent) : LongTextView(parent) {
   setAttribute(Qt::WA_NoMousePropagation);
   setFont(MakeFont(QStringLiteral("Courier New"), 9.75));
   connect(this, &LongTextView::textChanged, this, &MultiLineTextBox::Change);
+}
+
+// The style draws the frame as a 1-pixel outline, whose top and left edges vanish at 1.5
+// device pixels a pixel; the same colour is filled over it, which changes nothing at whole
+// scales.
+bool MultiLineTextBox::event(QEvent* event) {
+  const bool handled = LongTextView::event(event);
+  if (event->type() == QEvent::Paint && frameShape() != QFrame::NoFrame) {
+    QPainter painter(this);
+    FillSingleBorder(painter, rect(), palette().color(QPalette::Window).darker(140).lighter(108));
+  }
+  return handled;
 }
 
 // The view keeps its text exactly as given, CR LF included.

@@ -83,6 +83,9 @@ class MultiLineTextBox : public longhand::LongTextView {
 
  signals:
   void Change();
+
+ protected:
+  bool event(QEvent* event) override;
 };
 
 }  // namespace platform

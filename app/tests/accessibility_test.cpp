@@ -1,8 +1,14 @@
-// What assistive technology reads of every control of the four windows: its name and role, a
-// switch's checked state before and after its click, and an operation button's pressed state.
+// The four windows together: what assistive technology reads of every control (its name and
+// role, a switch's checked state before and after its click, an operation button's pressed
+// state), and that every caption fits its control. The fit is also run scaled (QT_SCALE_FACTOR
+// 1.5 and 2, see app/CMakeLists.txt), where hinted fonts can come out wider than at 1.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -11,6 +17,7 @@
 #include "app/state/windows.h"
 #include "platform/fakes.h"
 #include "platform/label_button.h"
+#include "platform/option_button.h"
 #include "platform/text_box.h"
 #include "ui/alt/form2.h"
 #include "ui/clip/form3.h"
@@ -147,6 +154,58 @@ TEST_F(WindowsAccessibilityTest, EveryControlHasItsNameRoleAndState) {
       EXPECT_FALSE(iface->state().pressed);
     }
     if (app::Window* secondary = Secondary(row.window)) secondary->HideWindow();
+  }
+}
+
+// Every caption fits the control it is in: labels of a fixed size (the operation buttons, the
+// help area for its longest line of 42 characters) and option buttons.
+TEST_F(WindowsAccessibilityTest, EveryCaptionFitsItsControl) {
+  for (int n = 1; n <= 4; ++n) {
+    QWidget* window = Window(n);
+    ASSERT_NE(window, nullptr);
+    if (app::Window* secondary = Secondary(n)) secondary->ShowWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (platform::Label* label : window->findChildren<platform::Label*>()) {
+      SCOPED_TRACE(testing::Message() << "Form" << n << " " << label->objectName().toStdString()
+                                      << " at scale " << window->devicePixelRatioF());
+      const QFontMetricsF metrics(label->font());
+      const QRectF room = label->contentsRect();
+      const bool help_area = label->objectName() == QLatin1String("lblHelp");
+      const QString caption = help_area ? QString(42, QLatin1Char('W')) : label->Caption();
+      EXPECT_LE(metrics.horizontalAdvance(caption), room.width());
+      EXPECT_LE(metrics.height() * (help_area ? 10 : 1), room.height());
+    }
+    // No label, sized to its caption or not, runs into another control. (The option buttons
+    // overlap by design: a pixel each.)
+    const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+      for (qsizetype j = i + 1; j < controls.size(); ++j) {
+        if (!qobject_cast<platform::Label*>(controls[i]) &&
+            !qobject_cast<platform::Label*>(controls[j])) {
+          continue;
+        }
+        EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+            << "Form" << n << " " << controls[i]->objectName().toStdString() << " and "
+            << controls[j]->objectName().toStdString();
+      }
+    }
+    for (platform::OptionButton* option : window->findChildren<platform::OptionButton*>()) {
+      SCOPED_TRACE(testing::Message() << "Form" << n << " " << option->objectName().toStdString());
+      // The text has its room beside the round indicator, and no ink on the button's last
+      // column, where a longer caption would be cut.
+      QStyleOptionButton style_option;
+      style_option.initFrom(option);
+      style_option.text = option->text();
+      const QRect room =
+          option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style_option, option);
+      const QFontMetricsF metrics(option->font());
+      const QImage image = option->grab().toImage();
+      const QColor background = image.pixelColor(image.width() - 1, 0);
+      for (int y = 0; y < image.height(); ++y) {
+        EXPECT_EQ(image.pixelColor(image.width() - 1, y), background) << "row " << y;
+      }
+      EXPECT_LE(metrics.height(), room.height());
+    }
   }
 }
 

@@ -46,6 +46,7 @@ Form2::Form2(QWidget* parent) : Form(parent) {
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
     PlaceTwips(button, 120, top, 1215, 255);
+    button->GrowToFitCaption();
     return button;
   };
   option1_ = option("Option1", QStringLiteral("Add (+)"), 1320);

@@ -69,6 +69,8 @@ Form3::Form3(QWidget* parent) : Form(parent) {
   option2_->setObjectName(QStringLiteral("Option2"));
   option2_->setText(QStringLiteral("In line"));
   PlaceTwips(option2_, 1200, 2160, 735, 255);
+  option1_->GrowToFitCaption();
+  option2_->GrowToFitCaption();  // "In line" is a pixel wider than its place in the stand-in font
 
   label1_ = new platform::Label(this);
   label1_->setObjectName(QStringLiteral("Label1"));
