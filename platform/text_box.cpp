@@ -177,10 +177,9 @@ int TextBox::SelLength() const { return editor_->selectionLength(); }
 void TextBox::SetSelection(int start, int length) { editor_->setSelection(start, length); }
 void TextBox::SelectAll() { editor_->selectAll(); }
 
-void TextBox::SetAccessibleName(const QString& name) {
-  setAccessibleName(name);
-  editor_->setAccessibleName(name);
-}
+// On the editor only, which takes the focus: naming the frame around it as well would have
+// screen readers say the name twice.
+void TextBox::SetAccessibleName(const QString& name) { editor_->setAccessibleName(name); }
 
 MultiLineTextBox::MultiLineTextBox(QWidget* parent) : LongTextView(parent) {
   InstallAccessibility();
