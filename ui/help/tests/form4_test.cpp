@@ -18,11 +18,13 @@ std::u16string TextOf(std::int32_t topic) {
   return text;
 }
 
-// The topic whose label is red, 0 for none; fails when more than one is red.
+// The topic whose label is red, 0 for none; fails when more than one is red, or when a label's
+// checked state (what assistive technology reads) differs from its colour.
 std::int32_t RedTopic(const Form4& form) {
   std::int32_t red = 0;
   for (std::int32_t topic = 1; topic <= kHelpTopicCount; ++topic) {
     const platform::Rgb color = form.TopicLabel(topic)->ForeColor();
+    EXPECT_EQ(form.TopicLabel(topic)->Checked(), color == platform::kRed) << "topic " << topic;
     if (color == platform::kRed) {
       EXPECT_EQ(red, 0) << "topics " << red << " and " << topic << " are both red";
       red = topic;
