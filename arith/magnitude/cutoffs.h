@@ -38,11 +38,11 @@ inline constexpr std::size_t kNttMul = 330;
 // wins at 400-512 limbs, loses at 513-660 and wins for good from 680 (BM_SqrKaratsuba /
 // BM_SqrNtt).
 inline constexpr std::size_t kNttSqr = 680;
-// Transforms of at least this many points run on several threads (one per prime and operand,
-// then one per prime). Starting threads is costly on this machine: at 16384 points 8 threads
-// were still slower than one, at 2^18 points (10^6-digit operands) they save a fifth to a half
-// depending on the load (BM_MulNttThreads, BM_Multiply with and without LONGHAND_THREADS=1).
-inline constexpr std::size_t kNttThreads = std::size_t{1} << 16;
+// Transforms of at least this many points run on several threads (one per prime, from a pool
+// started on first use; waking it costs about 7 us). Measured with 15 cores under a load
+// average near 20 from other work: 8192 points break even, 16384 save a tenth, 32768 a third
+// (BM_MulNttThreads, 1 against 8 threads).
+inline constexpr std::size_t kNttThreads = std::size_t{1} << 14;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

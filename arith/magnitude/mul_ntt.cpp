@@ -559,9 +559,10 @@ Convolution::Convolution(const Limb* a, std::size_t an, const Limb* b, std::size
     // One round of threads, one per prime: starting threads costs more than a finer split
     // into six transforms saves.
     ParallelFor(3, [&](std::size_t prime) { run(prime, prime); });
-    // Garner's step is independent per column.
-    const std::size_t chunk = (n + 7) / 8;
-    ParallelFor(8, [&](std::size_t i) {
+    // Garner's step is independent per column; split it where that outweighs waking workers.
+    const std::size_t parts = n >= 4 * cutoffs::kNttThreads ? 8 : 1;
+    const std::size_t chunk = (n + parts - 1) / parts;
+    ParallelFor(parts, [&](std::size_t i) {
       const std::size_t begin = std::min(n, i * chunk);
       const std::size_t end = std::min(n, begin + chunk);
       Garner(result(0) + begin, result(1) + begin, result(2) + begin, end - begin);

@@ -1,9 +1,14 @@
-// The thread budget of the transform and a small parallel-for over it.
+// The thread budget of the transform and a small pool of persistent workers behind ParallelFor.
+// Starting a thread costs tens of microseconds on the machines measured (cutoffs.h), so the
+// workers are started once, on first use, and sleep between jobs.
 #include "arith/magnitude/threads.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,6 +34,105 @@ unsigned FromEnvironment() {
   return n;
 }
 
+// Set inside a pool job, so that a job that itself calls ParallelFor runs that inline.
+thread_local bool t_in_job = false;
+
+class Pool {
+ public:
+  static Pool& Get() {
+    static Pool pool;
+    return pool;
+  }
+
+  // Runs task(0) .. task(count - 1) on the caller and up to `helpers` workers. Returns false,
+  // having run nothing, when another thread holds the pool.
+  bool Run(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& task) {
+    std::unique_lock<std::mutex> job(job_, std::try_to_lock);
+    if (!job.owns_lock()) return false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      Grow(helpers);
+      task_ = &task;
+      count_ = count;
+      next_ = 0;
+      finished_ = 0;
+      helpers_ = helpers;
+      ++generation_;
+    }
+    wake_.notify_all();
+    Work();
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [&] { return finished_ == count_; });
+    task_ = nullptr;
+    return true;
+  }
+
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  Pool() = default;
+
+  // Starts workers until there are `helpers` of them; fewer if the system refuses. Under m_.
+  void Grow(std::size_t helpers) {
+    while (threads_.size() < helpers) {
+      try {
+        threads_.emplace_back([this, id = threads_.size()] { Loop(id); });
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+
+  // Takes task indices until none are left.
+  void Work() {
+    t_in_job = true;
+    for (;;) {
+      std::size_t i;
+      const std::function<void(std::size_t)>* task;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (next_ >= count_) break;
+        i = next_++;
+        task = task_;
+      }
+      (*task)(i);
+      std::lock_guard<std::mutex> lock(m_);
+      if (++finished_ == count_) done_.notify_all();
+    }
+    t_in_job = false;
+  }
+
+  void Loop(std::size_t id) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        if (id >= helpers_) continue;  // this job asked for fewer workers
+      }
+      Work();
+    }
+  }
+
+  std::mutex job_;  // one job at a time
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t count_ = 0, next_ = 0, finished_ = 0, helpers_ = 0;
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+};
+
 }  // namespace
 
 unsigned Threads() {
@@ -42,28 +146,8 @@ void SetThreads(unsigned n) { g_override.store(n, std::memory_order_relaxed); }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& task) {
   const std::size_t workers = std::min<std::size_t>(count, Threads());
-  if (workers <= 1) {
-    for (std::size_t i = 0; i < count; ++i) task(i);
-    return;
-  }
-  // Worker w runs tasks w, w + workers, ...; the calling thread is worker 0. A thread that
-  // cannot be started leaves its tasks to the caller.
-  auto run = [&](std::size_t w) {
-    for (std::size_t i = w; i < count; i += workers) task(i);
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(workers - 1);
-  std::vector<std::size_t> orphans;
-  for (std::size_t w = 1; w < workers; ++w) {
-    try {
-      pool.emplace_back(run, w);
-    } catch (const std::exception&) {
-      orphans.push_back(w);
-    }
-  }
-  run(0);
-  for (const std::size_t w : orphans) run(w);
-  for (std::thread& t : pool) t.join();
+  if (workers > 1 && !t_in_job && Pool::Get().Run(count, workers - 1, task)) return;
+  for (std::size_t i = 0; i < count; ++i) task(i);
 }
 
 }  // namespace magnitude::kernels

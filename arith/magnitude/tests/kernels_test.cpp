@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arith/magnitude/cutoffs.h"
@@ -259,6 +260,32 @@ TEST(NttTest, ThreadsAgreeWithGmp) {
   mpz_mul(s.get(), x.get(), x.get());
   EXPECT_EQ(testing::Narrow(ToDigits(one)), p.str());
   EXPECT_EQ(testing::Narrow(ToDigits(one_sq)), s.str());
+}
+
+// Several callers at once share the worker pool (or run inline) and still get exact products.
+TEST(NttTest, ConcurrentCallersAgree) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t n = cutoffs::kNttThreads / 2 + 11;
+  std::vector<Natural> as, bs;
+  for (int i = 0; i < 4; ++i) {
+    as.push_back(gen.Limbs(n + static_cast<std::size_t>(i)));
+    bs.push_back(gen.Limbs(n, i % 2 == 0));
+  }
+  std::vector<Natural> got(4);
+  std::vector<std::thread> callers;
+  for (std::size_t i = 0; i < 4; ++i) {
+    callers.emplace_back([&, i] {
+      Natural r(as[i].size() + bs[i].size());
+      MulNtt(r.data(), as[i].data(), as[i].size(), bs[i].data(), bs[i].size());
+      got[i] = Trimmed(r);
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  SetThreads(1);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(got[i], RunKernel(MulNtt, as[i], &bs[i])) << i;
+  SetThreads(0);
 }
 
 }  // namespace
