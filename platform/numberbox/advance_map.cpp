@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skip_while.h"
+
 namespace longhand {
 
 namespace {
@@ -12,22 +14,6 @@ QFont MeasuringFont(QFont font) {
   font.setKerning(false);
   font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
   return font;
-}
-
-// The end of the run of characters from `i` on that `keep` accepts. Whole blocks are tested
-// first, without an early exit, so the test is vectorised; a ten-million-digit number is one
-// such run, measured at every show.
-template <class Keep>
-qsizetype SkipWhile(const char16_t* data, qsizetype i, qsizetype n, Keep keep) {
-  constexpr qsizetype kBlock = 32;
-  while (n - i >= kBlock) {
-    unsigned misses = 0;
-    for (qsizetype k = 0; k < kBlock; ++k) misses |= keep(data[i + k]) ? 0u : 1u;
-    if (misses != 0) break;
-    i += kBlock;
-  }
-  while (i < n && keep(data[i])) ++i;
-  return i;
 }
 
 }  // namespace

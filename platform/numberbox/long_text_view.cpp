@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 
+#include "skip_while.h"
+
 namespace longhand {
 
 namespace {
@@ -85,18 +87,14 @@ void LongTextView::TextReplaced() {
   auto last = std::lower_bound(first, breaks_.end(), change.pos + change.removed);
   const qsizetype delta = change.inserted - change.removed;
   for (auto it = last; it != breaks_.end(); ++it) *it += delta;
-  // Each kind of break is found by the string search, which is much faster than a loop.
-  const QStringView inserted = QStringView(text).mid(change.pos, change.inserted);
-  std::vector<qsizetype> lfs;
-  std::vector<qsizetype> crs;
-  for (qsizetype i = inserted.indexOf(u'\n'); i >= 0; i = inserted.indexOf(u'\n', i + 1)) {
-    lfs.push_back(change.pos + i);
+  std::vector<qsizetype> fresh;
+  const char16_t* units = QStringView(text).utf16();
+  const qsizetype inserted_end = change.pos + change.inserted;
+  for (qsizetype i = change.pos;; ++i) {
+    i = SkipWhile(units, i, inserted_end, [](char16_t c) { return c != u'\r' && c != u'\n'; });
+    if (i == inserted_end) break;
+    fresh.push_back(i);
   }
-  for (qsizetype i = inserted.indexOf(u'\r'); i >= 0; i = inserted.indexOf(u'\r', i + 1)) {
-    crs.push_back(change.pos + i);
-  }
-  std::vector<qsizetype> fresh(lfs.size() + crs.size());
-  std::merge(lfs.begin(), lfs.end(), crs.begin(), crs.end(), fresh.begin());
   const QChar* chars = text.constData();
   const auto at = breaks_.erase(first, last);
   breaks_.insert(at, fresh.begin(), fresh.end());
