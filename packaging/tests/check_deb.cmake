@@ -37,7 +37,7 @@ expect_match("${info}" "\n Package: longhand\n" "package name is not longhand")
 string(REPLACE "." "\\." version_re "${VERSION}")
 expect_match("${info}" "\n Version: ${version_re}\n" "version is not ${VERSION}")
 expect_match("${info}" "\n Section: math\n" "section is not math")
-expect_match("${info}" "\n Recommends: fonts-liberation2\n" "does not recommend fonts-liberation2")
+expect_match("${info}" "\n Recommends: fonts-liberation2, libqt6svg6\n" "does not recommend the fonts and the SVG plug-in")
 expect_match("${info}" "\n Maintainer: [^\n]+<[^\n]+@[^\n]+>\n" "maintainer has no address")
 expect_match("${info}" "\n Description: [^\n]+\n  [^\n]+" "description has no long text")
 
