@@ -1,6 +1,5 @@
 #include "ui/alt/form2.h"
 
-#include <QStringView>
 #include <new>
 #include <string_view>
 
@@ -8,16 +7,11 @@
 #include "module1.h"
 #include "platform/refusal.h"
 #include "platform/services.h"
+#include "platform/text_view.h"
 
 namespace ui {
-namespace {
 
-std::u16string_view View(const QString& text) {
-  const QStringView view(text);
-  return {view.utf16(), static_cast<std::size_t>(view.size())};
-}
-
-}  // namespace
+using platform::ViewOf;
 
 Form2::Form2(QWidget* parent) : Form(parent) {
   setObjectName(QStringLiteral("Form2"));
@@ -132,19 +126,25 @@ void Form2::Recalculate() {
   try {
     Module1::Result r;
     if (option1_->Value()) {
-      r = Module1::AddNumbers(View(first), View(second));
+      r = Module1::AddNumbers(ViewOf(first), ViewOf(second));
     } else if (option2_->Value()) {
-      r = Module1::SubtractNumbers(View(first), View(second));
+      r = Module1::SubtractNumbers(ViewOf(first), ViewOf(second));
     } else {
-      r = Module1::MultiplyNumbers(View(first), View(second));
+      r = Module1::MultiplyNumbers(ViewOf(first), ViewOf(second));
     }
     outcome = r.outcome;
-    result = QString::fromStdU16String(r.text);
+    result = platform::ToQString(r.text);
   } catch (const std::bad_alloc&) {
     outcome = Module1::Outcome::kOutOfMemory;
   }
   platform::ShowRefusal(outcome);
-  text3_->SetText(result);
+  try {
+    text3_->SetText(result);
+  } catch (const std::bad_alloc&) {
+    // The box could not take the result: the same refusal, with the box left empty.
+    text3_->SetText(QString());
+    platform::ShowRefusal(Module1::Outcome::kOutOfMemory);
+  }
   app::EndTick = platform::GetTickCount();
 
   label4_->SetCaption(QString::number(text1_->Text().size()));

@@ -1,6 +1,5 @@
 #include "ui/clip/form3.h"
 
-#include <QStringView>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -10,16 +9,11 @@
 #include "platform/fonts.h"
 #include "platform/refusal.h"
 #include "platform/services.h"
+#include "platform/text_view.h"
 
 namespace ui {
-namespace {
 
-std::u16string_view View(const QString& text) {
-  const QStringView view(text);
-  return {view.utf16(), static_cast<std::size_t>(view.size())};
-}
-
-}  // namespace
+using platform::ViewOf;
 
 LayoutInputs ReadLayoutInputs() {
   LayoutInputs inputs;
@@ -109,11 +103,12 @@ void Form3::WriteLayout(Kind kind) {
   layouts::Layout layout;
   QString text;
   try {
-    layout =
-        kind == Kind::kStacked
-            ? layouts::BuildStackedLayout(View(in.first), View(in.second), View(in.result), in.op)
-            : layouts::BuildInlineLayout(View(in.first), View(in.second), View(in.result), in.op);
-    if (layout.accepted()) text = QString::fromStdU16String(layout.text);
+    layout = kind == Kind::kStacked
+                 ? layouts::BuildStackedLayout(ViewOf(in.first), ViewOf(in.second),
+                                               ViewOf(in.result), in.op)
+                 : layouts::BuildInlineLayout(ViewOf(in.first), ViewOf(in.second),
+                                              ViewOf(in.result), in.op);
+    if (layout.accepted()) text = platform::ToQString(layout.text);
   } catch (const std::bad_alloc&) {
     layout.outcome = Module1::Outcome::kOutOfMemory;
   } catch (const std::length_error&) {

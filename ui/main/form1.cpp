@@ -7,8 +7,13 @@
 #include "count.h"
 #include "platform/refusal.h"
 #include "platform/services.h"
+#include "platform/text_view.h"
 
 namespace ui {
+
+using platform::ToQString;
+using platform::ViewOf;
+
 namespace {
 
 const QString kDividePrompt = QStringLiteral("Enter the max number of numbers after the comma");
@@ -20,15 +25,6 @@ struct Place {
 };
 
 }  // namespace
-
-Module1::NumberView ViewOf(const QString& text) {
-  return Module1::NumberView(reinterpret_cast<const char16_t*>(text.constData()),
-                             static_cast<std::size_t>(text.size()));
-}
-
-QString ToQString(Module1::NumberView text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 Module1::Result RunGuarded(const std::function<Module1::Result()>& operation) {
   try {

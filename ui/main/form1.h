@@ -103,8 +103,4 @@ class Form1 : public platform::Form, public app::MainWindow {
 // Runs `operation`; running out of memory inside it becomes the kOutOfMemory refusal.
 Module1::Result RunGuarded(const std::function<Module1::Result()>& operation);
 
-// Text conversions between the boxes and the arithmetic: one copy, no other change.
-Module1::NumberView ViewOf(const QString& text);
-QString ToQString(Module1::NumberView text);
-
 }  // namespace ui
