@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string result = fuzz::TextFromLine(input.Until('\n'));
   static constexpr std::u16string_view kOperators[] = {u"", u"+", u"-", u"*", u"/"};
   const std::u16string_view op = kOperators[input.Byte() % 5];
+  // Length adds no case to code without cut-offs, only time.
+  if (first.size() + second.size() + result.size() > 4000) return 0;
   // The boxes hold one line each: a CR inside a text is no case for the line structure.
   for (const auto* t : {&first, &second, &result}) {
     if (t->find(u'\r') != std::u16string::npos) return 0;
