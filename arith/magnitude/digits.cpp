@@ -1,7 +1,15 @@
-// Decimal digits to limbs and back, one linear pass each.
+// Decimal digits to limbs and back, one linear pass each. A whole limb is read eight digits at
+// a time in one vector register (SSE2, which every x86-64 processor has; a plain loop
+// elsewhere) and written with two-digit table lookups, so neither direction divides per digit.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "arith/magnitude/magnitude.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace magnitude {
 namespace {
@@ -12,23 +20,113 @@ inline Limb DigitOf(char16_t c) {
   return v <= 9 ? v : 0;
 }
 
+// The value of the eight characters p[0..8), each worth DigitOf.
+inline Limb EightDigits(const char16_t* p) {
+#if defined(__SSE2__)
+  __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                            _mm_set1_epi16(static_cast<short>(u'0')));
+  // Unsigned d < 10 as a signed comparison with the sign bits flipped; other lanes become 0.
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+  d = _mm_and_si128(d, _mm_cmplt_epi16(_mm_xor_si128(d, flip), _mm_set1_epi16(-0x8000 + 10)));
+  // Lanes of 16 bits, p[0] lowest: pairs 10·p[2j] + p[2j+1] in 32 bits, then quads
+  // 100·pair[2j] + pair[2j+1], then the two quads.
+  const __m128i pairs = _mm_madd_epi16(d, _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));
+  const __m128i quads =
+      _mm_madd_epi16(_mm_packs_epi32(pairs, pairs), _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(quads));
+  return static_cast<Limb>(both & 0xFFFF'FFFFu) * 10'000 + static_cast<Limb>(both >> 32);
+#else
+  Limb v = 0;
+  for (int i = 0; i < 8; ++i) v = v * 10 + DigitOf(p[i]);
+  return v;
+#endif
+}
+
+// "00", "01", .., "99": two characters of a pair side by side.
+constexpr std::array<char16_t, 200> kPairs = [] {
+  std::array<char16_t, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char16_t>(u'0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char16_t>(u'0' + i % 10);
+  }
+  return pairs;
+}();
+
+inline void WritePair(char16_t* out, Limb v) {
+  std::memcpy(out, &kPairs[2 * v], 2 * sizeof(char16_t));
+}
+
+// The four digits of v < 10^4, leading zeros included.
+inline void WriteFour(char16_t* out, Limb v) {
+  const Limb hi = v / 100;
+  WritePair(out, hi);
+  WritePair(out + 2, v - hi * 100);
+}
+
+// The eight digits of v < 10^8, leading zeros included.
+inline void WriteEight(char16_t* out, Limb v) {
+  const Limb hi = v / 10'000;
+  const Limb lo = v - hi * 10'000;
+#if defined(__SSE2__)
+  // Lanes 0-3 hold hi, lanes 4-7 lo. Each quad of lanes becomes x / 1000, x / 100, x / 10, x
+  // (multiply-high by 8389 then >> 7, by 5243 then >> 3, by 6554: exact for every x < 10^4),
+  // and each digit is its lane less ten times the lane before it.
+  const __m128i x = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(hi)),
+                                       _mm_set1_epi16(static_cast<short>(lo)));
+  const __m128i by1000 = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(8389)), 7);
+  const __m128i by100 = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(5243)), 3);
+  const __m128i by10 = _mm_mulhi_epu16(x, _mm_set1_epi16(6554));
+  const __m128i first = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i second = _mm_slli_si128(first, 2);
+  const __m128i third = _mm_slli_si128(first, 4);
+  const __m128i fourth = _mm_slli_si128(first, 6);
+  const __m128i quotients =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(by1000, first), _mm_and_si128(by100, second)),
+                   _mm_or_si128(_mm_and_si128(by10, third), _mm_and_si128(x, fourth)));
+  const __m128i before = _mm_andnot_si128(first, _mm_slli_si128(quotients, 2));
+  const __m128i digits = _mm_sub_epi16(quotients, _mm_mullo_epi16(before, _mm_set1_epi16(10)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_add_epi16(digits, _mm_set1_epi16(static_cast<short>(u'0'))));
+#else
+  WriteFour(out, hi);
+  WriteFour(out + 4, lo);
+#endif
+}
+
+// The nine digits of v < kBase, leading zeros included; the divisions by constants compile to
+// multiplications.
+inline void WriteNine(char16_t* out, Limb v) {
+  const Limb top = v / 100'000'000;
+  out[0] = static_cast<char16_t>(u'0' + top);
+  WriteEight(out + 1, v - top * 100'000'000);
+}
+
+// How many digits v > 0 has.
+inline std::size_t DigitsOf(Limb v) {
+  std::size_t count = 1;
+  for (; v >= 10; v /= 10) ++count;
+  return count;
+}
+
 }  // namespace
 
 Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
   const std::size_t length = digits.size();
   const std::size_t total = length + zeros;
   // Limb k holds the digits at positions [total - 9k - 9, total - 9k) of the text followed by
-  // its zeros; positions from `length` on are zeros.
+  // its zeros; positions from `length` on are zeros. The limbs below zero_limbs stay 0.
   Natural n((total + kLimbDigits - 1) / kLimbDigits, 0);
   const std::size_t zero_limbs = zeros / kLimbDigits;
+  const char16_t* text = digits.data();
   for (std::size_t k = zero_limbs; k < n.size(); ++k) {
     const std::size_t hi = total - k * kLimbDigits;
-    const std::size_t lo = hi > kLimbDigits ? hi - kLimbDigits : 0;
     Limb v = 0;
-    if (hi <= length) {
-      for (std::size_t i = lo; i < hi; ++i) v = v * 10 + DigitOf(digits[i]);
+    if (hi <= length && hi >= kLimbDigits) {
+      const char16_t* p = text + (hi - kLimbDigits);
+      v = DigitOf(p[0]) * 100'000'000 + EightDigits(p + 1);
     } else {
-      for (std::size_t i = lo; i < hi; ++i) v = v * 10 + (i < length ? DigitOf(digits[i]) : 0);
+      const std::size_t lo = hi > kLimbDigits ? hi - kLimbDigits : 0;
+      for (std::size_t i = lo; i < hi; ++i) v = v * 10 + (i < length ? DigitOf(text[i]) : 0);
     }
     n[k] = v;
   }
@@ -38,26 +136,51 @@ Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
 
 std::size_t DigitCount(const Natural& n) {
   if (n.empty()) return 1;
-  std::size_t top = 1;
-  for (Limb v = n.back(); v >= 10; v /= 10) ++top;
-  return (n.size() - 1) * kLimbDigits + top;
+  return (n.size() - 1) * kLimbDigits + DigitsOf(n.back());
+}
+
+void AppendDigits(const Natural& n, std::u16string& text, char16_t mark,
+                  std::size_t mark_from_end) {
+  const std::size_t count = DigitCount(n);
+  // Digits go through a small buffer that stays in the first-level cache, so text's memory is
+  // written once, by the appends.
+  constexpr std::size_t kBlockLimbs = 256;
+  char16_t block[kBlockLimbs * kLimbDigits];
+  std::size_t written = 0;
+  const std::size_t mark_at = mark != 0 ? count - mark_from_end : count + 1;
+  text.reserve(text.size() + count + (mark != 0 ? 1 : 0));
+  auto put = [&](std::size_t length) {
+    if (written <= mark_at && mark_at <= written + length) {
+      text.append(block, mark_at - written);
+      text.push_back(mark);
+      text.append(block + (mark_at - written), length - (mark_at - written));
+    } else {
+      text.append(block, length);
+    }
+    written += length;
+  };
+  // The top limb without its leading zeros, then the others from the highest down, nine
+  // digits each.
+  if (n.empty()) {
+    block[0] = u'0';
+    put(1);
+    return;
+  }
+  const std::size_t top = DigitsOf(n.back());
+  char16_t* p = block + top;
+  for (Limb v = n.back(); p != block; v /= 10) *--p = static_cast<char16_t>(u'0' + v % 10);
+  put(top);
+  for (std::size_t k = n.size() - 1; k > 0;) {
+    const std::size_t limbs = std::min(k, kBlockLimbs);
+    for (std::size_t j = 0; j < limbs; ++j) WriteNine(block + j * kLimbDigits, n[k - 1 - j]);
+    put(limbs * kLimbDigits);
+    k -= limbs;
+  }
 }
 
 std::u16string ToDigits(const Natural& n) {
-  if (n.empty()) return u"0";
-  std::u16string out(DigitCount(n), u'0');
-  std::size_t end = out.size();
-  // Full limbs from the lowest up, nine digits each; the top limb without its leading zeros.
-  for (std::size_t k = 0; k + 1 < n.size(); ++k) {
-    Limb v = n[k];
-    char16_t* p = out.data() + end - kLimbDigits;
-    for (int j = kLimbDigits - 1; j >= 0; --j) {
-      p[j] = static_cast<char16_t>(u'0' + v % 10);
-      v /= 10;
-    }
-    end -= kLimbDigits;
-  }
-  for (Limb v = n.back(); v != 0; v /= 10) out[--end] = static_cast<char16_t>(u'0' + v % 10);
+  std::u16string out;
+  AppendDigits(n, out);
   return out;
 }
 

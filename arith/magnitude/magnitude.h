@@ -25,6 +25,12 @@ Natural FromDigits(std::u16string_view digits, std::size_t zeros = 0);
 // The decimal digits of n without leading zeros; "0" for zero. One linear pass.
 std::u16string ToDigits(const Natural& n);
 
+// Appends ToDigits(n) to text, with the character `mark` placed before its last
+// `mark_from_end` digits (mark_from_end <= DigitCount(n)); a mark of 0 places nothing. Writes
+// text's new memory once, with no copy of the digits in between.
+void AppendDigits(const Natural& n, std::u16string& text, char16_t mark = 0,
+                  std::size_t mark_from_end = 0);
+
 // How many digits ToDigits(n) has (1 for zero).
 std::size_t DigitCount(const Natural& n);
 
