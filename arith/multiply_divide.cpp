@@ -23,31 +23,41 @@ using detail::SplitOperand;
 
 Result Refused(Outcome outcome) { return {{}, outcome}; }
 
-// The sign, then the digits with the separator placed `fraction` digits from their end
-// (zeros filled in front when there are fewer digits), then the normal form. With no
-// fraction digits, the separator ends the text when `separator` is not 0.
-NumberText PlaceSeparator(const std::u16string& digits, std::uint64_t fraction, char16_t separator,
-                          bool negative) {
+// The sign, then the digits of `value` with the separator placed `fraction` digits from their
+// end (zeros filled in front when there are fewer digits), then the normal form. With no
+// fraction digits, the separator ends the text when `separator` is not 0. The digits are
+// written once, straight into the result, and the room left in front is what the normal form
+// puts there (a "-", a "0" before the separator), so it moves nothing.
+NumberText PlaceSeparator(const magnitude::Natural& value, std::uint64_t fraction,
+                          char16_t separator, bool negative) {
   const std::size_t fraction_count = static_cast<std::size_t>(fraction);
-  const std::size_t room = 2;
+  const std::size_t count = magnitude::DigitCount(value);
+  const bool zero_in_front = fraction_count > 0 && count <= fraction_count;
+  const std::size_t room = (negative ? 1u : 0u) + (zero_in_front ? 1u : 0u);
   NumberText text;
-  text.reserve(room + std::max(digits.size(), fraction_count) + 2);
+  text.reserve(room + std::max(count, fraction_count) + 1);
   text.resize(room);
   if (fraction_count == 0) {
-    text.append(digits);
+    magnitude::AppendDigits(value, text);
     if (separator != 0) text.push_back(separator);
-  } else if (digits.size() >= fraction_count) {
-    const std::size_t whole = digits.size() - fraction_count;
-    text.append(digits, 0, whole);
-    text.push_back(separator);
-    text.append(digits, whole);
+  } else if (!zero_in_front) {
+    magnitude::AppendDigits(value, text, separator, fraction_count);
   } else {
     text.push_back(separator);
-    text.append(fraction_count - digits.size(), u'0');
-    text.append(digits);
+    text.append(fraction_count - count, u'0');
+    magnitude::AppendDigits(value, text);
   }
   detail::NormalizeInPlace(text, room, negative, 0);
   return text;
+}
+
+// The digit string integer + fraction of an operand: a view of the text when it is one piece,
+// else a copy in `storage`. Leading zero-valued characters may stay; they add nothing.
+std::u16string_view DigitString(const SplitOperand& operand, std::u16string& storage) {
+  if (operand.fraction.empty()) return operand.integer;
+  if (operand.integer.empty()) return operand.fraction;
+  storage = detail::SignificantDigits(operand);
+  return storage;
 }
 
 Result Multiply(NumberView first, NumberView second) {
@@ -65,17 +75,15 @@ Result Multiply(NumberView first, NumberView second) {
   // An empty first digit string runs no row of the long multiplication: its total is the bare
   // "0". Otherwise the rows are summed by the addition, whose whole sum ends with ",".
   const bool no_rows = a.integer.empty() && a.fraction.empty();
-  std::u16string digits;
-  if (no_rows) {
-    digits = u"0";
-  } else {
-    const magnitude::Natural product =
-        magnitude::Multiply(magnitude::FromDigits(detail::SignificantDigits(a)),
-                            magnitude::FromDigits(detail::SignificantDigits(b)));
-    digits = magnitude::ToDigits(product);
+  magnitude::Natural product;
+  if (!no_rows) {
+    std::u16string a_storage;
+    std::u16string b_storage;
+    product = magnitude::Multiply(magnitude::FromDigits(DigitString(a, a_storage)),
+                                  magnitude::FromDigits(DigitString(b, b_storage)));
   }
   const char16_t trailing = no_rows ? char16_t{0} : u',';
-  return {PlaceSeparator(digits, fraction, fraction == 0 ? trailing : separator, negative),
+  return {PlaceSeparator(product, fraction, fraction == 0 ? trailing : separator, negative),
           Outcome::kAccepted};
 }
 
@@ -85,7 +93,7 @@ struct Scaled {
   magnitude::Natural numerator;
   magnitude::Natural denominator;
 };
-Scaled ScaleFraction(const std::u16string& n_digits, const std::u16string& d_digits,
+Scaled ScaleFraction(std::u16string_view n_digits, std::u16string_view d_digits,
                      std::int64_t shift) {
   if (shift >= 0) {
     return {magnitude::FromDigits(n_digits, static_cast<std::size_t>(shift)),
@@ -111,7 +119,7 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
   const bool negative = a.negative != b.negative;
   const std::size_t dividend_digits = detail::SignificantLength(a);
   if (dividend_digits == 0)
-    return {PlaceSeparator(u"0", 0, separator, negative), Outcome::kAccepted};
+    return {PlaceSeparator(magnitude::Natural{}, 0, separator, negative), Outcome::kAccepted};
 
   // The quotient is (N / 10^fa) / (M / 10^fb) for the digit strings' values N and M.
   const auto fa = static_cast<std::int64_t>(a.fraction.size());
@@ -126,8 +134,10 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
     return detail::FitsText(
         static_cast<std::uint64_t>((negative ? 1 : 0) + whole_bound + 1 + fraction_digits));
   };
-  const std::u16string n_digits = detail::SignificantDigits(a);
-  const std::u16string m_digits = detail::SignificantDigits(b);
+  std::u16string n_storage;
+  std::u16string m_storage;
+  const std::u16string_view n_digits = DigitString(a, n_storage);
+  const std::u16string_view m_digits = DigitString(b, m_storage);
 
   // The quotient truncated to `digits` fraction digits, as limbs, with the remainder.
   auto quotient_at = [&](std::int64_t digits) {
@@ -136,8 +146,7 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
     return std::pair{std::move(qr), std::move(scaled.denominator)};
   };
   auto text_of = [&](const magnitude::Natural& q, std::int64_t digits) {
-    return PlaceSeparator(magnitude::ToDigits(q), static_cast<std::uint64_t>(digits), separator,
-                          negative);
+    return PlaceSeparator(q, static_cast<std::uint64_t>(digits), separator, negative);
   };
 
   if (precision < 0) {

@@ -150,7 +150,7 @@ void AppendDigits(const Natural& n, std::u16string& text, char16_t mark,
   const std::size_t mark_at = mark != 0 ? count - mark_from_end : count + 1;
   text.reserve(text.size() + count + (mark != 0 ? 1 : 0));
   auto put = [&](std::size_t length) {
-    if (written <= mark_at && mark_at <= written + length) {
+    if (written <= mark_at && mark_at < written + length) {
       text.append(block, mark_at - written);
       text.push_back(mark);
       text.append(block + (mark_at - written), length - (mark_at - written));
@@ -164,18 +164,19 @@ void AppendDigits(const Natural& n, std::u16string& text, char16_t mark,
   if (n.empty()) {
     block[0] = u'0';
     put(1);
-    return;
+  } else {
+    const std::size_t top = DigitsOf(n.back());
+    char16_t* p = block + top;
+    for (Limb v = n.back(); p != block; v /= 10) *--p = static_cast<char16_t>(u'0' + v % 10);
+    put(top);
+    for (std::size_t k = n.size() - 1; k > 0;) {
+      const std::size_t limbs = std::min(k, kBlockLimbs);
+      for (std::size_t j = 0; j < limbs; ++j) WriteNine(block + j * kLimbDigits, n[k - 1 - j]);
+      put(limbs * kLimbDigits);
+      k -= limbs;
+    }
   }
-  const std::size_t top = DigitsOf(n.back());
-  char16_t* p = block + top;
-  for (Limb v = n.back(); p != block; v /= 10) *--p = static_cast<char16_t>(u'0' + v % 10);
-  put(top);
-  for (std::size_t k = n.size() - 1; k > 0;) {
-    const std::size_t limbs = std::min(k, kBlockLimbs);
-    for (std::size_t j = 0; j < limbs; ++j) WriteNine(block + j * kLimbDigits, n[k - 1 - j]);
-    put(limbs * kLimbDigits);
-    k -= limbs;
-  }
+  if (mark_at == count) text.push_back(mark);
 }
 
 std::u16string ToDigits(const Natural& n) {

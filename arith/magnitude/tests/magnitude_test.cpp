@@ -89,6 +89,88 @@ TEST(DigitsTest, TenMillionDigitsRoundTrip) {
   EXPECT_EQ(ToDigits(n), s);
 }
 
+// Texts of every length 0..40 and around 8 and 9 digits times 1..4, with a character that is
+// not a digit in each position in turn: the eight-at-a-time reading masks exactly that lane.
+// The characters straddle '0'..'9' and the 16-bit sign bit. Held against the plain loop.
+TEST(DigitsTest, NonDigitsCountAsZeroInEveryPosition) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t k = 1; k <= 4; ++k) {
+    for (std::size_t base : {8 * k, 9 * k}) {
+      for (std::size_t n = base - 1; n <= base + 1; ++n) lengths.push_back(n + 40);
+    }
+  }
+  const char16_t junk[] = {u'/', u':', u',', u'-', 0, 0x7FFF, 0x8000, 0x8030, 0x8039, 0xFFFF};
+  auto plain = [](std::u16string_view text) {
+    Natural n((text.size() + kLimbDigits - 1) / kLimbDigits, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::size_t from_end = text.size() - 1 - i;
+      Limb scale = 1;
+      for (std::size_t j = 0; j < from_end % kLimbDigits; ++j) scale *= 10;
+      const char16_t c = text[i];
+      n[from_end / kLimbDigits] += (c >= u'0' && c <= u'9' ? Limb{c} - u'0' : 0) * scale;
+    }
+    while (!n.empty() && n.back() == 0) n.pop_back();
+    return n;
+  };
+  for (const std::size_t len : lengths) {
+    const std::u16string digits = Wide(gen.Digits(len));
+    EXPECT_EQ(FromDigits(digits), plain(digits)) << len;
+    for (std::size_t at = 0; at < len; ++at) {
+      std::u16string text = digits;
+      text[at] = junk[at % std::size(junk)];
+      EXPECT_EQ(FromDigits(text), plain(text)) << len << " at " << at;
+    }
+  }
+}
+
+// Limbs whose nine digits are hard for the vector quotients (0, 9 and 10 in each place, all
+// nines), enough of them to cross the 256-limb blocks ToDigits writes through.
+TEST(DigitsTest, ToDigitsOfEveryDigitPattern) {
+  std::vector<Limb> patterns = {0, kBase - 1, 1, 99'999'999, 100'000'000, 10'000, 9'999};
+  for (Limb p = 1; p < kBase; p *= 10) {
+    patterns.push_back(p);
+    patterns.push_back(9 * p);
+    patterns.push_back(p - 1);
+  }
+  Natural n;
+  for (std::size_t i = 0; i < 700; ++i) n.push_back(patterns[i % patterns.size()]);
+  n.push_back(1);
+  EXPECT_EQ(Narrow(ToDigits(n)), OracleDigits(n));
+}
+
+// The mark lands before the last k digits for every k, also at block edges and at either end,
+// after what the text held already.
+TEST(DigitsTest, AppendDigitsPlacesTheMark) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::string s = gen.Digits(2 * 256 * kLimbDigits + 5);
+  const Natural n = FromDigits(Wide(s));
+  std::vector<std::size_t> marks;
+  for (std::size_t k = 0; k <= 20; ++k) marks.push_back(k);
+  for (std::size_t edge : {std::size_t{5}, std::size_t{5 + 256 * kLimbDigits}}) {
+    for (std::size_t at = edge - 2; at <= edge + 2; ++at) marks.push_back(s.size() - at);
+  }
+  marks.push_back(s.size());
+  for (const std::size_t k : marks) {
+    std::u16string text = u"-";
+    AppendDigits(n, text, u',', k);
+    std::string expected = s;
+    expected.insert(s.size() - k, 1, ',');
+    expected.insert(0, 1, '-');
+    EXPECT_EQ(Narrow(text), expected) << k;
+  }
+  std::u16string zero = u"x";
+  AppendDigits({}, zero, u'.', 1);
+  EXPECT_EQ(zero, u"x.0");
+  AppendDigits({}, zero);
+  EXPECT_EQ(zero, u"x.00");
+}
+
 TEST(NaturalTest, CompareAndIncrement) {
   EXPECT_EQ(Compare({}, {}), 0);
   EXPECT_EQ(Compare({}, {1}), -1);
