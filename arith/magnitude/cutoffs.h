@@ -19,6 +19,7 @@ inline constexpr std::size_t kNttSqr = 28;
 inline constexpr std::size_t kNttThreads = 64;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
+inline constexpr std::size_t kShortDivChains = 8;
 
 #else
 
@@ -51,6 +52,10 @@ inline constexpr std::size_t kNewtonDiv = 80;
 // a Newton step from a reciprocal of about half the length. 40 beat 20 and 80 at divisors of
 // 80-450 limbs (BM_DivModLimbs).
 inline constexpr std::size_t kNewtonReciprocalBase = 40;
+// Dividends of at least this many limbs are divided by one limb in segments side by side
+// (dividend, limbs): the extra pass pays for itself from 56-64 limbs, and 10^6 limbs take 0.6
+// of the time of the one chain (both loops timed at 16-256 limbs; BM_DivModOneLimb).
+inline constexpr std::size_t kShortDivChains = 64;
 
 #endif
 

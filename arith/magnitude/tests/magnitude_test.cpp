@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/kernels.h"
 #include "arith/magnitude/tests/oracle.h"
 
 namespace magnitude {
@@ -262,6 +264,30 @@ TEST(DivModTest, OneLimbDivisors) {
       ExpectDivModMatchesGmp(gen.Limbs(1, nines), {d});
     }
   }
+}
+
+// Dividends of every length up past the cut to the segments divided side by side (so every
+// remainder of the length by the segment count), dense and sparse (a one then zero limbs, as
+// for 1 / 7 to many digits), and one divided in place.
+TEST(DivModTest, OneLimbDivisorsAcrossSegments) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (std::size_t n = 1; n <= cutoffs::kShortDivChains + 24; ++n) {
+    for (const Limb d : {Limb{7}, Limb{3}, kBase - 1}) {
+      ExpectDivModMatchesGmp(gen.Limbs(n), {d});
+      Natural sparse(n, 0);
+      sparse.back() = 1;
+      ExpectDivModMatchesGmp(sparse, {d});
+    }
+  }
+  const Natural a = gen.Limbs(1001);
+  Natural in_place = a;
+  const Limb r = kernels::DivShort(in_place.data(), in_place.data(), in_place.size(), 7);
+  const QuotientRemainder qr = DivMod(a, {7});
+  while (!in_place.empty() && in_place.back() == 0) in_place.pop_back();
+  EXPECT_EQ(in_place, qr.quotient);
+  EXPECT_EQ(r, qr.remainder.empty() ? 0 : qr.remainder[0]);
 }
 
 // Operands for which algorithm D's two-limb estimate passes its test yet is one too large, so
