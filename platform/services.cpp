@@ -4,24 +4,47 @@
 #include <QClipboard>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <chrono>
 
 namespace platform {
 namespace {
 
+// Gives the activation back to the window a box opened over once the box has closed. Window
+// managers pick the next window themselves, and some never pick one left out of the task bar
+// (the calculator's windows are), so the user's next keys would go to another window or nowhere.
+class RestoreActiveWindow {
+ public:
+  RestoreActiveWindow() : window_(QApplication::activeWindow()) {}
+  ~RestoreActiveWindow() {
+    if (window_ != nullptr && window_->isVisible() && QApplication::activeWindow() != window_) {
+      window_->activateWindow();
+    }
+  }
+  RestoreActiveWindow(const RestoreActiveWindow&) = delete;
+  RestoreActiveWindow& operator=(const RestoreActiveWindow&) = delete;
+
+  QWidget* window() const { return window_; }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
 class RealDialogs final : public Dialogs {
  public:
   QString InputBox(const QString& prompt, const QString& title,
                    const QString& default_answer) override {
+    const RestoreActiveWindow restore;
     bool ok = false;
-    QString answer = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
-                                           QLineEdit::Normal, default_answer, &ok);
+    QString answer = QInputDialog::getText(restore.window(), title, prompt, QLineEdit::Normal,
+                                           default_answer, &ok);
     return ok ? answer : QString();
   }
 
   void MsgBox(const QString& text, const QString& title, Icon icon) override {
+    const RestoreActiveWindow restore;
     QMessageBox box(icon == Icon::kExclamation ? QMessageBox::Warning : QMessageBox::Information,
-                    title, text, QMessageBox::Ok, QApplication::activeWindow());
+                    title, text, QMessageBox::Ok, restore.window());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   }

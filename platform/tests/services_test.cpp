@@ -6,7 +6,9 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <climits>
 
 #include "platform/fakes.h"
@@ -124,6 +126,39 @@ TEST(DialogsTest, RealMessageBoxHasItsIconAndOneOkButton) {
         [&] { MsgBox("Data has been copied to clipboard", "Information", icon); });
     EXPECT_TRUE(seen);
   }
+}
+
+// Window managers that never hand the focus back to a window left out of the task bar would
+// leave the user's next keys going nowhere (or into the help window) once a box closes.
+TEST(DialogsTest, RealBoxesGiveTheFocusBackToTheWindowTheyOpenedOver) {
+  QWidget other;
+  QWidget window;
+  for (QWidget* w : {&other, &window}) {
+    w->resize(200, 100);
+    w->show();
+  }
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const auto expect_window_active = [&](const char* after) {
+    // The box may hand the activation to another window while it closes; give that a moment.
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), &window) << "after " << after;
+  };
+
+  WithModal<QMessageBox>(
+      [&](QMessageBox* box) {
+        other.activateWindow();  // what a window manager's fallback does when the box goes
+        box->accept();
+      },
+      [] { MsgBox("You can not enter more than one comma!", "Error", Icon::kExclamation); });
+  expect_window_active("the message box");
+  WithModal<QInputDialog>(
+      [&](QInputDialog* box) {
+        other.activateWindow();
+        box->accept();
+      },
+      [] { InputBox("Enter the count", "Max numbers", "5"); });
+  expect_window_active("the input box");
 }
 
 TEST(ClipboardTest, RealClipboardHoldsALongTextWhole) {
