@@ -102,12 +102,22 @@ class TextBox::Inner : public TextBox::Editor {
   void focusInEvent(QFocusEvent* event) override {
     held_press_.reset();
     Editor::focusInEvent(event);
-    emit owner_->GotFocus();
+    const bool back_from_loan =
+        std::exchange(focus_lent_, false) &&
+        (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason);
+    if (!back_from_loan) emit owner_->GotFocus();
     keep_focus_selection_ = event->reason() == Qt::MouseFocusReason && hasSelectedText();
   }
   void focusOutEvent(QFocusEvent* event) override {
     keep_focus_selection_ = false;
     held_press_.reset();
+    // A context menu, or a message or input box opened while the box has the focus, only
+    // borrows it: the focus coming back is no GotFocus, so the user's caret and selection stay
+    // (the menu's Paste goes where the caret was; a key after an error message edits the text
+    // instead of replacing it).
+    focus_lent_ = event->reason() == Qt::PopupFocusReason ||
+                  (event->reason() == Qt::ActiveWindowFocusReason &&
+                   QApplication::activeModalWidget() != nullptr);
     Editor::focusOutEvent(event);
   }
   void mousePressEvent(QMouseEvent* event) override {
@@ -143,6 +153,7 @@ class TextBox::Inner : public TextBox::Editor {
  private:
   TextBox* owner_;
   bool keep_focus_selection_ = false;
+  bool focus_lent_ = false;
   std::unique_ptr<QMouseEvent> held_press_;
 };
 

@@ -7,7 +7,8 @@
 // Events:
 //   KeyUp(key_code, shift)  on key release; key codes are the classic ones (F1..F4 = 112..115),
 //                           shift is 1 Shift | 2 Ctrl | 4 Alt; auto-repeated releases skipped
-//   GotFocus()              whenever the box receives the focus (after the editor's own handling)
+//   GotFocus()              whenever the box receives the focus (after the editor's own handling);
+//                           not when a context menu or a modal box gives back the focus it took
 //   MouseMove()             pointer moves over the box (no button needed)
 //   Change()                after every change of the text, also one made by the program;
 //                           it runs nested inside the SetText call that made it

@@ -5,13 +5,17 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/fonts.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
 #include "platform/option_button.h"
+#include "platform/services.h"
 #include "platform/text_box.h"
 
 namespace platform {
@@ -137,6 +141,52 @@ TEST(TextBoxTest, GotFocusComesOnEveryFocusAndDisabledBoxesGetNoKeys) {
   second->setEnabled(false);
   QTest::keyClick(second->editor(), Qt::Key_F1);
   EXPECT_EQ(up.count(), 0);
+}
+
+// A context menu, or a message the program shows while the user types, only borrows the focus:
+// when it gives the focus back, selecting the whole text again would have the next key (or
+// the menu's own Paste or Delete) wipe out what the user typed.
+TEST(TextBoxTest, FocusComingBackFromAMenuOrAMessageKeepsTheCaret) {
+  QWidget window;
+  auto* box = new TextBox(&window);
+  QObject::connect(box, &TextBox::GotFocus, [box] { box->SelectAll(); });
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  box->setFocus();
+  box->SetText("12,5,");
+  QSignalSpy got(box, &TextBox::GotFocus);
+
+  QMenu menu;
+  menu.addAction("Paste");
+  menu.popup(window.mapToGlobal(QPoint(0, 0)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  menu.close();
+  QApplication::processEvents();
+  QTest::keyClick(box->editor(), Qt::Key_Backspace);
+  EXPECT_EQ(box->Text(), "12,5");
+
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&poll] {
+    if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      poll.stop();
+      message->accept();
+    }
+  });
+  poll.start(10);
+  MsgBox("You can not enter more than one comma!", "Error", Icon::kExclamation);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box->editor()->hasFocus(); }));
+  QTest::keyClick(box->editor(), Qt::Key_Backspace);
+  EXPECT_EQ(box->Text(), "12,");
+  EXPECT_EQ(got.count(), 0);
+
+  // Focus that moves in from elsewhere is still the box's GotFocus.
+  auto* other = new TextBox(&window);
+  other->setFocus();
+  QTest::keyClick(other->editor(), Qt::Key_Tab);
+  ASSERT_TRUE(box->editor()->hasFocus());
+  EXPECT_EQ(got.count(), 1);
+  EXPECT_EQ(box->SelLength(), 3);
 }
 
 TEST(MultiLineTextBoxTest, KeepsCrLfAndDoesNotWrap) {
