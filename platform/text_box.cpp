@@ -1,6 +1,7 @@
 #include "platform/text_box.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -106,7 +107,12 @@ class TextBox::Inner : public TextBox::Editor {
         std::exchange(focus_lent_, false) &&
         (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason);
     if (!back_from_loan) emit owner_->GotFocus();
-    keep_focus_selection_ = event->reason() == Qt::MouseFocusReason && hasSelectedText();
+    // A click into a box of a background window activates the window first and presses
+    // afterwards, so the focus then comes with the window while the pointer is over the box.
+    const bool by_press = event->reason() == Qt::MouseFocusReason ||
+                          (event->reason() == Qt::ActiveWindowFocusReason &&
+                           rect().contains(mapFromGlobal(QCursor::pos())));
+    keep_focus_selection_ = !back_from_loan && by_press && hasSelectedText();
   }
   void focusOutEvent(QFocusEvent* event) override {
     keep_focus_selection_ = false;

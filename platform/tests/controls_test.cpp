@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
@@ -187,6 +188,32 @@ TEST(TextBoxTest, FocusComingBackFromAMenuOrAMessageKeepsTheCaret) {
   ASSERT_TRUE(box->editor()->hasFocus());
   EXPECT_EQ(got.count(), 1);
   EXPECT_EQ(box->SelLength(), 3);
+}
+
+// A click into a box of a window in the background both activates that window and gives the
+// box its focus back: the press must keep the selection GotFocus made, as any focusing click.
+TEST(TextBoxTest, AClickThatActivatesTheWindowKeepsTheSelectionForTyping) {
+  QWidget other;
+  QWidget window;
+  auto* box = new TextBox(&window);
+  box->resize(200, 20);
+  box->SetText("0");
+  QObject::connect(box, &TextBox::GotFocus, [box] { box->SelectAll(); });
+  other.move(400, 0);
+  for (QWidget* w : {&other, &window}) w->show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  box->setFocus();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+  const QPoint at(100, 10);
+  QCursor::setPos(box->editor()->mapToGlobal(at));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::mouseClick(box->editor(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::keyClicks(box->editor(), "7");
+  EXPECT_EQ(box->Text(), "7");
 }
 
 TEST(MultiLineTextBoxTest, KeepsCrLfAndDoesNotWrap) {
