@@ -141,7 +141,18 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
 
   // The quotient truncated to `digits` fraction digits, as limbs, with the remainder.
   auto quotient_at = [&](std::int64_t digits) {
-    Scaled scaled = ScaleFraction(n_digits, m_digits, fb + digits - fa);
+    const std::int64_t shift = fb + digits - fa;
+    if (shift >= 0 && m_digits_count <= magnitude::kLimbDigits) {
+      // A one-limb divisor reads the zero limbs appended to the dividend without storing them.
+      magnitude::Natural denominator = magnitude::FromDigits(m_digits);
+      const auto zeros = static_cast<std::size_t>(shift);
+      const auto limb_digits = static_cast<std::size_t>(magnitude::kLimbDigits);
+      magnitude::QuotientRemainder qr =
+          magnitude::DivModShifted(magnitude::FromDigits(n_digits, zeros % limb_digits),
+                                   zeros / limb_digits, denominator[0]);
+      return std::pair{std::move(qr), std::move(denominator)};
+    }
+    Scaled scaled = ScaleFraction(n_digits, m_digits, shift);
     magnitude::QuotientRemainder qr = magnitude::DivMod(scaled.numerator, scaled.denominator);
     return std::pair{std::move(qr), std::move(scaled.denominator)};
   };

@@ -7,7 +7,7 @@
 
 #include "arith/magnitude/magnitude.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -22,7 +22,7 @@ inline Limb DigitOf(char16_t c) {
 
 // The value of the eight characters p[0..8), each worth DigitOf.
 inline Limb EightDigits(const char16_t* p) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
   __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
                             _mm_set1_epi16(static_cast<short>(u'0')));
   // Unsigned d < 10 as a signed comparison with the sign bits flipped; other lanes become 0.
@@ -67,7 +67,7 @@ inline void WriteFour(char16_t* out, Limb v) {
 inline void WriteEight(char16_t* out, Limb v) {
   const Limb hi = v / 10'000;
   const Limb lo = v - hi * 10'000;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
   // Lanes 0-3 hold hi, lanes 4-7 lo. Each quad of lanes becomes x / 1000, x / 100, x / 10, x
   // (multiply-high by 8389 then >> 7, by 5243 then >> 3, by 6554: exact for every x < 10^4),
   // and each digit is its lane less ten times the lane before it.

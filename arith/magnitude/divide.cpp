@@ -47,4 +47,16 @@ QuotientRemainder DivMod(const Natural& a, const Natural& b) {
   return out;
 }
 
+QuotientRemainder DivModShifted(const Natural& a, std::size_t zero_limbs, Limb b) {
+  if (b == 0) kernels::InternalError("division by zero");
+  if (a.empty()) return {};
+  const std::size_t an = a.size();
+  QuotientRemainder out{Natural(an + zero_limbs), Natural{}};
+  Limb r = kernels::DivShort(out.quotient.data() + zero_limbs, a.data(), an, b);
+  r = kernels::DivShortZeros(out.quotient.data(), zero_limbs, b, r);
+  Trim(out.quotient);
+  if (r != 0) out.remainder.push_back(r);
+  return out;
+}
+
 }  // namespace magnitude

@@ -83,8 +83,11 @@ void SetThreads(unsigned n);
 
 // ---- Division ----
 
-// q[0..n) = a / d and returns a mod d, for 0 < d < kBase. q may be a.
-Limb DivShort(Limb* q, const Limb* a, std::size_t n, Limb d);
+// q[0..n) = (carry_in * kBase^n + a) / d and returns the remainder, for 0 < d < kBase and
+// carry_in < d. q may be a.
+Limb DivShort(Limb* q, const Limb* a, std::size_t n, Limb d, Limb carry_in = 0);
+// The same for a of n zero limbs, which need not exist: q[0..n) = carry_in * kBase^n / d.
+Limb DivShortZeros(Limb* q, std::size_t n, Limb d, Limb carry_in);
 
 // Knuth's algorithm D (TAOCP vol. 2, 4.3.1): q[0..an-bn+1) = a / b and r[0..bn) = a mod b, for
 // bn >= 2, b[bn-1] != 0 and an >= bn. q and r must not overlap each other or a, b.

@@ -52,4 +52,8 @@ struct QuotientRemainder {
 };
 QuotientRemainder DivMod(const Natural& a, const Natural& b);
 
+// DivMod(a * kBase^zero_limbs, {b}) for 0 < b < kBase, without forming the long dividend: the
+// zero limbs take no memory and half the work of limbs that hold digits.
+QuotientRemainder DivModShifted(const Natural& a, std::size_t zero_limbs, Limb b);
+
 }  // namespace magnitude

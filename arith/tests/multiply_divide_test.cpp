@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         MultiplyRow{"3.", "10", "30,"}, MultiplyRow{"99", "99", "9801,"},
         MultiplyRow{"123456789", "987654321", "121932631112635269,"}, MultiplyRow{"", "", "0"},
         MultiplyRow{"5", "", "0,"}, MultiplyRow{"-5", "0", "-0,"}, MultiplyRow{"abc", "5", "0,"},
-        MultiplyRow{"007", "3", "21,"},
+        MultiplyRow{"007", "3", "21,"}, MultiplyRow{"-0,5", "0,5", "-0,25"},
+        MultiplyRow{"-0,01", "5", "-0,05"}, MultiplyRow{"-2,5", "4", "-10,"},
         // An empty first digit string runs no row: the bare "0", or its separator placed.
         MultiplyRow{",", "5", "0"}, MultiplyRow{"-", "5", "-0"}, MultiplyRow{",", "1.5", "0."},
         MultiplyRow{"1.5", "2,", "3,"},

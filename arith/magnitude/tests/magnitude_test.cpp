@@ -268,7 +268,7 @@ TEST(DivModTest, OneLimbDivisors) {
 
 // Dividends of every length up past the cut to the segments divided side by side (so every
 // remainder of the length by the segment count), dense and sparse (a one then zero limbs, as
-// for 1 / 7 to many digits), and one divided in place.
+// for 1 / 7 to many digits, also without storing the zeros), and one divided in place.
 TEST(DivModTest, OneLimbDivisorsAcrossSegments) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
@@ -279,6 +279,18 @@ TEST(DivModTest, OneLimbDivisorsAcrossSegments) {
       Natural sparse(n, 0);
       sparse.back() = 1;
       ExpectDivModMatchesGmp(sparse, {d});
+    }
+  }
+  // Zero limbs that are not stored, after digits that leave a remainder to carry in.
+  for (std::size_t zeros = 0; zeros <= cutoffs::kShortDivChains + 14; ++zeros) {
+    for (const Natural& top : {Natural{}, Natural{1}, gen.Limbs(3)}) {
+      Natural shifted(zeros, 0);
+      shifted.insert(shifted.end(), top.begin(), top.end());
+      if (top.empty()) shifted.clear();
+      const QuotientRemainder expected = DivMod(shifted, {7});
+      const QuotientRemainder got = DivModShifted(top, zeros, 7);
+      EXPECT_EQ(got.quotient, expected.quotient) << zeros;
+      EXPECT_EQ(got.remainder, expected.remainder) << zeros;
     }
   }
   const Natural a = gen.Limbs(1001);
