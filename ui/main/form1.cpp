@@ -147,12 +147,20 @@ QString Form1::BoxText(int box) const {
 }
 
 void Form1::SetInputsEnabled(bool enabled) {
+  // Disabling the focused box leaves the window with no focus at all (nothing else here takes
+  // it), so the box is remembered and given the focus back when the inputs return.
+  if (!enabled) {
+    for (platform::TextBox* box : {Text1, Text2, Text3}) {
+      if (focusWidget() != nullptr && box->isAncestorOf(focusWidget())) focused_box_ = box;
+    }
+  }
   for (QWidget* w :
        {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3),
         static_cast<QWidget*>(Label11), static_cast<QWidget*>(Label12),
         static_cast<QWidget*>(Label13), static_cast<QWidget*>(Label14)}) {
     w->setEnabled(enabled);
   }
+  if (enabled && focusWidget() == nullptr && focused_box_ != nullptr) focused_box_->setFocus();
 }
 
 void Form1::Calculate(const Operation& operation, char16_t sign) {

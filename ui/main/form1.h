@@ -98,6 +98,8 @@ class Form1 : public platform::Form, public app::MainWindow {
   platform::Label* Label8;
 
   std::function<void()> exit_action_;
+  // The box that had the focus when the inputs were last disabled.
+  platform::TextBox* focused_box_ = nullptr;
 };
 
 // Runs `operation`; running out of memory inside it becomes the kOutOfMemory refusal.

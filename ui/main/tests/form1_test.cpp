@@ -374,6 +374,18 @@ TEST_F(Form1Test, DisabledInputsTakeNoClickKeyOrHover) {
   EXPECT_EQ(Box("Text3")->Text(), "0,");
 }
 
+// Disabling the box that has the focus takes the focus away; enabled again, the box gets it
+// back, so the user's next keys are not lost after the other windows close.
+TEST_F(Form1Test, TheFocusedBoxGetsTheFocusBackWhenTheInputsReturn) {
+  Type("Text2", "12");
+  form_.SetInputsEnabled(false);
+  EXPECT_EQ(form_.focusWidget(), nullptr);
+  form_.SetInputsEnabled(true);
+  ASSERT_EQ(form_.focusWidget(), Box("Text2")->editor());
+  QTest::keyClicks(Box("Text2")->editor(), "7");  // GotFocus selected the whole "12"
+  EXPECT_EQ(Box("Text2")->Text(), "7");
+}
+
 // Stand-ins for the other windows, as the registry sees them.
 class StubAlt : public app::AltWindow {
  public:
