@@ -6,7 +6,8 @@
 // LONGHAND_TEST_CUTOFFS the cut-offs are small and every rung runs on every input.
 //
 // Checked: Multiply (also of an operand by itself, the squaring path) and DivMod (also with a
-// dividend built as b q + r with r = b - 1 or 0, the edge of the quotient's correction) give
+// dividend built as b q + r with r = b - 1 or 0, the edge of the quotient's correction, and
+// with a one-limb divisor) give
 // GMP's results; every result is a proper Natural (limbs below kBase, no zero at the top);
 // FromDigits and ToDigits are exact.
 #include <gmp.h>
@@ -174,6 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              2 * c::kNewtonReciprocalBase + 1,
                                              4 * c::kNewtonReciprocalBase + 3,
                                              c::kNttThreads / 4,
+                                             c::kShortDivChains,
+                                             6 * c::kShortDivChains + 5,
                                              1,
                                              2};
   fuzz::Input input(data, size);
@@ -204,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Natural a = Fill(an, fill_a, lcg);
   const Natural b = Fill(bn, fill_b, lcg);
 
-  switch (op % 5) {
+  switch (op % 6) {
     case 0:
       CheckMultiply(a, b, false);
       break;
@@ -227,9 +230,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckDivMod(FromMpz(x), b);
       break;
     }
-    default:
+    case 4:
       CheckDigits(a, extra % 20);
       break;
+    default: {
+      // A one-limb divisor, the short division's case, under a dividend of the straddled size.
+      const Limb d = fill_b % 3 == 0   ? kBase - 1
+                     : fill_b % 3 == 1 ? 1 + lcg.Next() % (kBase - 1)
+                                       : 1 + fill_b % 7;
+      CheckDivMod(Fill(bn, fill_a, lcg), Natural{d});
+      break;
+    }
   }
   return 0;
 }
