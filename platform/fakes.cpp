@@ -11,7 +11,7 @@ QString ScriptedDialogs::InputBox(const QString& prompt, const QString& title,
   return answer.value_or(QString());
 }
 
-void ScriptedDialogs::MsgBox(const QString& text, const QString& title, Icon icon) {
+void ScriptedDialogs::ShowMessage(const QString& text, const QString& title, Icon icon) {
   messages.push_back({text, title, icon});
 }
 

@@ -35,7 +35,7 @@ class ScriptedDialogs : public Dialogs {
 
   QString InputBox(const QString& prompt, const QString& title,
                    const QString& default_answer) override;
-  void MsgBox(const QString& text, const QString& title, Icon icon) override;
+  void ShowMessage(const QString& text, const QString& title, Icon icon) override;
 
   std::vector<RecordedMessage> messages;
   std::vector<RecordedPrompt> prompts;

@@ -11,7 +11,7 @@ void ShowRefusal(Module1::Outcome outcome) {
     return QString(reinterpret_cast<const QChar*>(text.data()),
                    static_cast<qsizetype>(text.size()));
   };
-  MsgBox(
+  ShowMessage(
       to_qt(message.text), to_qt(message.title),
       message.icon == Module1::MessageIcon::kExclamation ? Icon::kExclamation : Icon::kInformation);
 }

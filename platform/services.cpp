@@ -41,7 +41,7 @@ class RealDialogs final : public Dialogs {
     return ok ? answer : QString();
   }
 
-  void MsgBox(const QString& text, const QString& title, Icon icon) override {
+  void ShowMessage(const QString& text, const QString& title, Icon icon) override {
     const RestoreActiveWindow restore;
     QMessageBox box(icon == Icon::kExclamation ? QMessageBox::Warning : QMessageBox::Information,
                     title, text, QMessageBox::Ok, restore.window());
@@ -100,8 +100,8 @@ TickSource* SetTickSource(TickSource* ticks) { return Swap(ticks_in_use, ticks, 
 QString InputBox(const QString& prompt, const QString& title, const QString& default_answer) {
   return dialogs_in_use->InputBox(prompt, title, default_answer);
 }
-void MsgBox(const QString& text, const QString& title, Icon icon) {
-  dialogs_in_use->MsgBox(text, title, icon);
+void ShowMessage(const QString& text, const QString& title, Icon icon) {
+  dialogs_in_use->ShowMessage(text, title, icon);
 }
 bool SetClipboardText(const QString& text) { return clipboard_in_use->SetText(text); }
 QString ClipboardText() { return clipboard_in_use->Text(); }

@@ -1,6 +1,6 @@
 // The platform services the windows use, each behind a seam a test can replace:
 //   InputBox       modal prompt with OK and Cancel; the answer, or the empty text on Cancel
-//   MsgBox         modal message with one OK button and an exclamation or information icon
+//   ShowMessage    modal message with one OK button and an exclamation or information icon
 //   clipboard      plain text; SetClipboardText reports whether the text really arrived
 //   GetTickCount   milliseconds from a steady clock as a signed 32-bit value that wraps
 // Install a replacement with the Set... functions (they return the previous one; nullptr
@@ -19,7 +19,7 @@ class Dialogs {
   virtual ~Dialogs() = default;
   virtual QString InputBox(const QString& prompt, const QString& title,
                            const QString& default_answer) = 0;
-  virtual void MsgBox(const QString& text, const QString& title, Icon icon) = 0;
+  virtual void ShowMessage(const QString& text, const QString& title, Icon icon) = 0;
 };
 
 class Clipboard {
@@ -41,7 +41,7 @@ Clipboard* SetClipboard(Clipboard* clipboard);
 TickSource* SetTickSource(TickSource* ticks);
 
 QString InputBox(const QString& prompt, const QString& title, const QString& default_answer);
-void MsgBox(const QString& text, const QString& title, Icon icon);
+void ShowMessage(const QString& text, const QString& title, Icon icon);
 bool SetClipboardText(const QString& text);
 QString ClipboardText();
 std::int32_t GetTickCount();

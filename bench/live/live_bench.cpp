@@ -72,7 +72,7 @@ class CountingDialogs : public platform::Dialogs {
   QString InputBox(const QString&, const QString&, const QString& answer) override {
     return answer;
   }
-  void MsgBox(const QString& text, const QString&, platform::Icon) override {
+  void ShowMessage(const QString& text, const QString&, platform::Icon) override {
     ++messages;
     std::fprintf(stderr, "message box: %s\n", qPrintable(text));
   }

@@ -175,7 +175,7 @@ TEST(TextBoxTest, FocusComingBackFromAMenuOrAMessageKeepsTheCaret) {
     }
   });
   poll.start(10);
-  MsgBox("You can not enter more than one comma!", "Error", Icon::kExclamation);
+  ShowMessage("You can not enter more than one comma!", "Error", Icon::kExclamation);
   ASSERT_TRUE(QTest::qWaitFor([&] { return box->editor()->hasFocus(); }));
   QTest::keyClick(box->editor(), Qt::Key_Backspace);
   EXPECT_EQ(box->Text(), "12,");

@@ -63,7 +63,7 @@ TEST(DialogsTest, AnswersComeInOrderThenTheDefault) {
   ASSERT_EQ(fake.dialogs.prompts.size(), 3u);
   EXPECT_EQ(fake.dialogs.prompts[0].title, "title");
 
-  MsgBox("text", "Error", Icon::kExclamation);
+  ShowMessage("text", "Error", Icon::kExclamation);
   ASSERT_EQ(fake.dialogs.messages.size(), 1u);
   EXPECT_EQ(fake.dialogs.messages[0], (RecordedMessage{"text", "Error", Icon::kExclamation}));
 }
@@ -123,7 +123,7 @@ TEST(DialogsTest, RealMessageBoxHasItsIconAndOneOkButton) {
           EXPECT_TRUE(QApplication::modalWindow() != nullptr);
           box->accept();
         },
-        [&] { MsgBox("Data has been copied to clipboard", "Information", icon); });
+        [&] { ShowMessage("Data has been copied to clipboard", "Information", icon); });
     EXPECT_TRUE(seen);
   }
 }
@@ -150,7 +150,7 @@ TEST(DialogsTest, RealBoxesGiveTheFocusBackToTheWindowTheyOpenedOver) {
         other.activateWindow();  // what a window manager's fallback does when the box goes
         box->accept();
       },
-      [] { MsgBox("You can not enter more than one comma!", "Error", Icon::kExclamation); });
+      [] { ShowMessage("You can not enter more than one comma!", "Error", Icon::kExclamation); });
   expect_window_active("the message box");
   WithModal<QInputDialog>(
       [&](QInputDialog* box) {

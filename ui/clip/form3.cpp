@@ -124,12 +124,12 @@ void Form3::WriteLayout(Kind kind) {
 
 void Form3::Label1_Click() {
   if (!platform::SetClipboardText(text1_->Text())) {
-    platform::MsgBox(QString::fromLatin1(kCopyFailedText), QString::fromLatin1(kCopyFailedTitle),
-                     platform::Icon::kExclamation);
+    platform::ShowMessage(QString::fromLatin1(kCopyFailedText),
+                          QString::fromLatin1(kCopyFailedTitle), platform::Icon::kExclamation);
     return;
   }
-  platform::MsgBox(QString::fromLatin1(kCopiedText), QString::fromLatin1(kCopiedTitle),
-                   platform::Icon::kInformation);
+  platform::ShowMessage(QString::fromLatin1(kCopiedText), QString::fromLatin1(kCopiedTitle),
+                        platform::Icon::kInformation);
 }
 
 }  // namespace ui

@@ -205,9 +205,9 @@ class SlowDialogs : public platform::ScriptedDialogs {
     ticks_.Advance(1000);
     return ScriptedDialogs::InputBox(prompt, title, default_answer);
   }
-  void MsgBox(const QString& text, const QString& title, Icon icon) override {
+  void ShowMessage(const QString& text, const QString& title, Icon icon) override {
     ticks_.Advance(500);
-    ScriptedDialogs::MsgBox(text, title, icon);
+    ScriptedDialogs::ShowMessage(text, title, icon);
   }
 
  private:
