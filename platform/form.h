@@ -7,6 +7,7 @@
 // MouseMove; controls of this engine keep their own moves from reaching the background.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 namespace platform {
@@ -23,6 +24,15 @@ class Form : public QWidget {
   void SetClientSizeTwips(int width, int height);
   // Places a control inside the client area, in twips.
   void PlaceTwips(QWidget* control, int left, int top, int width, int height) const;
+  // Creates a control of type T as a child of the form, with object name `name`, placed in
+  // twips. Creation order is the default tab order.
+  template <class T>
+  T* AddControl(const char* name, int left, int top, int width, int height) {
+    auto* control = new T(this);
+    control->setObjectName(QString::fromLatin1(name));
+    PlaceTwips(control, left, top, width, height);
+    return control;
+  }
   int Pixels(int twips) const;
 
   // Whether the window has an entry in the task bar (default: yes).

@@ -21,9 +21,7 @@ Form2::Form2(QWidget* parent) : Form(parent) {
 
   // Created in focus order: Text1, Text2, Text3.
   const auto box = [this](const char* name, int top) {
-    auto* text_box = new platform::TextBox(this);
-    text_box->setObjectName(QString::fromLatin1(name));
-    PlaceTwips(text_box, 120, top, 4095, 285);
+    auto* text_box = AddControl<platform::TextBox>(name, 120, top, 4095, 285);
     text_box->SetText(QStringLiteral("0"));
     return text_box;
   };
@@ -36,10 +34,8 @@ Form2::Form2(QWidget* parent) : Form(parent) {
   text3_->SetAccessibleName(QStringLiteral("Result"));
 
   const auto option = [this](const char* name, const QString& caption, int top) {
-    auto* button = new platform::OptionButton(this);
-    button->setObjectName(QString::fromLatin1(name));
+    auto* button = AddControl<platform::OptionButton>(name, 120, top, 1215, 255);
     button->setText(caption);
-    PlaceTwips(button, 120, top, 1215, 255);
     button->GrowToFitCaption();
     return button;
   };
@@ -50,9 +46,7 @@ Form2::Form2(QWidget* parent) : Form(parent) {
 
   const auto label = [this](const char* name, const QString& caption, int left, int top,
                             int width) {
-    auto* l = new platform::Label(this);
-    l->setObjectName(QString::fromLatin1(name));
-    PlaceTwips(l, left, top, width, 195);
+    auto* l = AddControl<platform::Label>(name, left, top, width, 195);
     l->SetCaption(caption);
     l->SetAutoSize(true);
     return l;

@@ -48,28 +48,20 @@ Form3::Form3(QWidget* parent) : Form(parent) {
   SetClientSizeTwips(4455, 3195);
   SetPlaceTwips(5910, 2565);
 
-  text1_ = new platform::MultiLineTextBox(this);
-  text1_->setObjectName(QStringLiteral("Text1"));
+  text1_ = AddControl<platform::MultiLineTextBox>("Text1", 120, 120, 4215, 1935);
   text1_->setFont(platform::MakeFont(QStringLiteral("Courier New"), 9.75));
-  PlaceTwips(text1_, 120, 120, 4215, 1935);
   text1_->setAccessibleName(QStringLiteral("Calculation layout"));
 
-  option1_ = new platform::OptionButton(this);
-  option1_->setObjectName(QStringLiteral("Option1"));
+  option1_ = AddControl<platform::OptionButton>("Option1", 240, 2160, 855, 255);
   option1_->setText(QStringLiteral("Above"));
-  PlaceTwips(option1_, 240, 2160, 855, 255);
   option1_->setChecked(true);
-  option2_ = new platform::OptionButton(this);
-  option2_->setObjectName(QStringLiteral("Option2"));
+  option2_ = AddControl<platform::OptionButton>("Option2", 1200, 2160, 735, 255);
   option2_->setText(QStringLiteral("In line"));
-  PlaceTwips(option2_, 1200, 2160, 735, 255);
   option1_->GrowToFitCaption();
   option2_->GrowToFitCaption();  // "In line" is a pixel wider than its place in the stand-in font
 
-  label1_ = new platform::Label(this);
-  label1_->setObjectName(QStringLiteral("Label1"));
+  label1_ = AddControl<platform::Label>("Label1", 1800, 2640, 630, 315);
   label1_->setFont(platform::MakeFont(QStringLiteral("Times New Roman"), 14.25));
-  PlaceTwips(label1_, 1800, 2640, 630, 315);
   label1_->SetCaption(QStringLiteral("Copy"));
   label1_->SetAutoSize(true);
   label1_->SetForeColor(platform::kBlack);

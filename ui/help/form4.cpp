@@ -35,11 +35,9 @@ Form4::Form4(QWidget* parent) : Form(parent) {
   SetClientSizeTwips(7470, 4455);
   SetPlaceTwips(4350, 4425);
 
-  lbl_help_ = new platform::Label(this);
-  lbl_help_->setObjectName(QStringLiteral("lblHelp"));
+  lbl_help_ = AddControl<platform::Label>("lblHelp", 2760, 120, 4575, 4215);
   lbl_help_->setFont(platform::MakeFont(QStringLiteral("Courier New"), 8.25));
   lbl_help_->SetBorder(true);
-  PlaceTwips(lbl_help_, 2760, 120, 4575, 4215);
   lbl_help_->setAccessibleName(QStringLiteral("Help text"));
 
   for (std::int32_t topic = 1; topic <= kHelpTopicCount; ++topic) {

@@ -42,16 +42,12 @@ Form1::Form1(QWidget* parent)
   SetPlaceTwips(1395, 990);
 
   const auto box = [this](const char* name, const QString& text, Place p) {
-    auto* b = new platform::TextBox(this);
-    b->setObjectName(QString::fromLatin1(name));
+    auto* b = AddControl<platform::TextBox>(name, p.left, p.top, p.width, p.height);
     b->SetText(text);
-    PlaceTwips(b, p.left, p.top, p.width, p.height);
     return b;
   };
   const auto label = [this](const char* name, const QString& caption, Place p, bool auto_size) {
-    auto* l = new platform::Label(this);
-    l->setObjectName(QString::fromLatin1(name));
-    PlaceTwips(l, p.left, p.top, p.width, p.height);
+    auto* l = AddControl<platform::Label>(name, p.left, p.top, p.width, p.height);
     l->SetCaption(caption);
     l->SetAutoSize(auto_size);
     return l;
