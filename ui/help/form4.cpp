@@ -1,9 +1,10 @@
 #include "ui/help/form4.h"
 
 #include <QString>
-#include <QStringView>
+#include <cstddef>
 
 #include "platform/fonts.h"
+#include "platform/text_view.h"
 #include "ui/help/help_text.h"
 
 namespace ui {
@@ -23,10 +24,6 @@ constexpr std::array<Place, kHelpTopicCount> kTopicPlaces = {{
     {120, 1320, 2025, 195},
 }};
 
-QString ToQString(std::u16string_view text) {
-  return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
-}
-
 }  // namespace
 
 Form4::Form4(QWidget* parent) : Form(parent) {
@@ -45,7 +42,7 @@ Form4::Form4(QWidget* parent) : Form(parent) {
     const Place& place = kTopicPlaces[static_cast<std::size_t>(topic - 1)];
     label->setObjectName(QStringLiteral("Label%1").arg(topic));
     PlaceTwips(label, place.left, place.top, place.width, place.height);
-    label->SetCaption(ToQString(HelpTopicCaption(topic)));
+    label->SetCaption(platform::ToQString(HelpTopicCaption(topic)));
     label->SetAutoSize(true);
     label->SetForeColor(platform::kBlack);
     // A check box for assistive technology, checked while its text is shown.
@@ -85,7 +82,7 @@ void Form4::TopicClick(std::int32_t topic) {
   label->SetForeColor(platform::kRed);
   label->SetChecked(true);
   BuildHelpText(topic, help_text_);
-  lbl_help_->SetCaption(ToQString(help_text_));
+  lbl_help_->SetCaption(platform::ToQString(help_text_));
 }
 
 }  // namespace ui

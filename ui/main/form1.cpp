@@ -1,6 +1,7 @@
 #include "ui/main/form1.h"
 
 #include <QCoreApplication>
+#include <initializer_list>
 #include <new>
 
 #include "app/state/shared.h"
@@ -23,6 +24,12 @@ const QString kDivideDefault = QStringLiteral("5");
 struct Place {
   int left, top, width, height;
 };
+
+// A window switch shows its window's state: red and checked while the window is shown.
+void ShowSwitch(platform::Label* window_switch, bool on) {
+  window_switch->SetForeColor(on ? platform::kRed : platform::kBlack);
+  window_switch->SetChecked(on);
+}
 
 }  // namespace
 
@@ -151,9 +158,7 @@ void Form1::SetInputsEnabled(bool enabled) {
     }
   }
   for (QWidget* w :
-       {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3),
-        static_cast<QWidget*>(Label11), static_cast<QWidget*>(Label12),
-        static_cast<QWidget*>(Label13), static_cast<QWidget*>(Label14)}) {
+       std::initializer_list<QWidget*>{Text1, Text2, Text3, Label11, Label12, Label13, Label14}) {
     w->setEnabled(enabled);
   }
   if (enabled && focusWidget() == nullptr && focused_box_ != nullptr) focused_box_->setFocus();
@@ -261,12 +266,10 @@ void Form1::Label8_Click() {
   if (alt == nullptr) return;
   if (alt->Shown()) {
     alt->HideWindow();
-    Label8->SetForeColor(platform::kBlack);
-    Label8->SetChecked(false);
+    ShowSwitch(Label8, false);
   } else {
     alt->ShowWindow();
-    Label8->SetForeColor(platform::kRed);
-    Label8->SetChecked(true);
+    ShowSwitch(Label8, true);
   }
   app::ApplyMainInputsEnabled();
 }
@@ -276,12 +279,10 @@ void Form1::Label9_Click() {
   if (clip == nullptr) return;
   if (clip->Shown()) {
     clip->HideWindow();
-    Label9->SetForeColor(platform::kBlack);
-    Label9->SetChecked(false);
+    ShowSwitch(Label9, false);
   } else {
     clip->Open();
-    Label9->SetForeColor(platform::kRed);
-    Label9->SetChecked(true);
+    ShowSwitch(Label9, true);
   }
   app::ApplyMainInputsEnabled();
 }
@@ -291,12 +292,10 @@ void Form1::Label15_Click() {
   if (help == nullptr) return;
   if (help->Shown()) {
     help->HideWindow();
-    Label15->SetForeColor(platform::kBlack);
-    Label15->SetChecked(false);
+    ShowSwitch(Label15, false);
   } else {
     help->ShowWindow();
-    Label15->SetForeColor(platform::kRed);
-    Label15->SetChecked(true);
+    ShowSwitch(Label15, true);
   }
 }
 
