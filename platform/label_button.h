@@ -56,6 +56,11 @@ class Label : public QLabel {
   // The state of a switch: its window or its text is shown.
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
+  // A switch shows its state: on is red text and checked, off is black text and unchecked.
+  void SetSwitchOn(bool on) {
+    SetForeColor(on ? kRed : kBlack);
+    SetChecked(on);
+  }
   // Whether a mouse button pressed on the label is held.
   bool Pressed() const { return pressed_; }
   // A click requested by assistive technology; nothing while disabled.

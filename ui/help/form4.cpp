@@ -70,17 +70,12 @@ platform::Label* Form4::TopicLabel(std::int32_t topic) const {
 void Form4::TopicClick(std::int32_t topic) {
   platform::Label* label = TopicLabel(topic);
   if (label->ForeColor() == platform::kRed) {
-    label->SetForeColor(platform::kBlack);
-    label->SetChecked(false);
+    label->SetSwitchOn(false);
     lbl_help_->SetCaption(QString());
     return;
   }
-  for (platform::Label* other : topics_) {
-    other->SetForeColor(platform::kBlack);
-    other->SetChecked(false);
-  }
-  label->SetForeColor(platform::kRed);
-  label->SetChecked(true);
+  for (platform::Label* other : topics_) other->SetSwitchOn(false);
+  label->SetSwitchOn(true);
   BuildHelpText(topic, help_text_);
   lbl_help_->SetCaption(platform::ToQString(help_text_));
 }

@@ -25,12 +25,6 @@ struct Place {
   int left, top, width, height;
 };
 
-// A window switch shows its window's state: red and checked while the window is shown.
-void ShowSwitch(platform::Label* window_switch, bool on) {
-  window_switch->SetForeColor(on ? platform::kRed : platform::kBlack);
-  window_switch->SetChecked(on);
-}
-
 }  // namespace
 
 Module1::Result RunGuarded(const std::function<Module1::Result()>& operation) {
@@ -266,10 +260,10 @@ void Form1::Label8_Click() {
   if (alt == nullptr) return;
   if (alt->Shown()) {
     alt->HideWindow();
-    ShowSwitch(Label8, false);
+    Label8->SetSwitchOn(false);
   } else {
     alt->ShowWindow();
-    ShowSwitch(Label8, true);
+    Label8->SetSwitchOn(true);
   }
   app::ApplyMainInputsEnabled();
 }
@@ -279,10 +273,10 @@ void Form1::Label9_Click() {
   if (clip == nullptr) return;
   if (clip->Shown()) {
     clip->HideWindow();
-    ShowSwitch(Label9, false);
+    Label9->SetSwitchOn(false);
   } else {
     clip->Open();
-    ShowSwitch(Label9, true);
+    Label9->SetSwitchOn(true);
   }
   app::ApplyMainInputsEnabled();
 }
@@ -292,10 +286,10 @@ void Form1::Label15_Click() {
   if (help == nullptr) return;
   if (help->Shown()) {
     help->HideWindow();
-    ShowSwitch(Label15, false);
+    Label15->SetSwitchOn(false);
   } else {
     help->ShowWindow();
-    ShowSwitch(Label15, true);
+    Label15->SetSwitchOn(true);
   }
 }
 
