@@ -1,5 +1,7 @@
 #include "platform/refusal.h"
 
+#include <new>
+
 #include "platform/services.h"
 #include "platform/text_view.h"
 
@@ -11,6 +13,15 @@ void ShowRefusal(Module1::Outcome outcome) {
   ShowMessage(
       ToQString(message.text), ToQString(message.title),
       message.icon == Module1::MessageIcon::kExclamation ? Icon::kExclamation : Icon::kInformation);
+}
+
+void ShowResult(TextBox* box, const QString& text) {
+  try {
+    box->SetText(text);
+  } catch (const std::bad_alloc&) {
+    box->SetText(QString());
+    ShowRefusal(Module1::Outcome::kOutOfMemory);
+  }
 }
 
 }  // namespace platform

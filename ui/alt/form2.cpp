@@ -132,13 +132,7 @@ void Form2::Recalculate() {
     outcome = Module1::Outcome::kOutOfMemory;
   }
   platform::ShowRefusal(outcome);
-  try {
-    text3_->SetText(result);
-  } catch (const std::bad_alloc&) {
-    // The box could not take the result: the same refusal, with the box left empty.
-    text3_->SetText(QString());
-    platform::ShowRefusal(Module1::Outcome::kOutOfMemory);
-  }
+  platform::ShowResult(text3_, result);
   app::EndTick = platform::GetTickCount();
 
   label4_->SetCaption(QString::number(text1_->Text().size()));

@@ -170,14 +170,7 @@ void Form1::Calculate(const Operation& operation, char16_t sign) {
   });
   platform::ShowRefusal(result.outcome);
   if (!result.accepted()) result_text.clear();
-  try {
-    Text3->SetText(result_text);
-  } catch (const std::bad_alloc&) {
-    // The box could not take the result: the same refusal, with the box left empty.
-    result_text.clear();
-    Text3->SetText(result_text);
-    platform::ShowRefusal(Module1::Outcome::kOutOfMemory);
-  }
+  platform::ShowResult(Text3, result_text);
   app::EndTick = platform::GetTickCount();
 
   Label4->SetCaption(QString::number(Text1->Text().size()));
