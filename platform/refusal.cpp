@@ -15,6 +15,14 @@ void ShowRefusal(Module1::Outcome outcome) {
       message.icon == Module1::MessageIcon::kExclamation ? Icon::kExclamation : Icon::kInformation);
 }
 
+Module1::Result RunGuarded(const std::function<Module1::Result()>& operation) {
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    return Module1::Result{Module1::NumberText(), Module1::Outcome::kOutOfMemory};
+  }
+}
+
 void ShowResult(TextBox* box, const QString& text) {
   try {
     box->SetText(text);

@@ -1,6 +1,5 @@
 #include "ui/alt/form2.h"
 
-#include <new>
 #include <string_view>
 
 #include "app/state/shared.h"
@@ -115,9 +114,8 @@ void Form2::Text2_Change() {
 void Form2::Recalculate() {
   const QString first = text1_->Text();
   const QString second = text2_->Text();
-  Module1::Outcome outcome = Module1::Outcome::kAccepted;
   QString result;
-  try {
+  const auto calculate = [&] {
     Module1::Result r;
     if (option1_->Value()) {
       r = Module1::AddNumbers(ViewOf(first), ViewOf(second));
@@ -126,11 +124,10 @@ void Form2::Recalculate() {
     } else {
       r = Module1::MultiplyNumbers(ViewOf(first), ViewOf(second));
     }
-    outcome = r.outcome;
     result = platform::ToQString(r.text);
-  } catch (const std::bad_alloc&) {
-    outcome = Module1::Outcome::kOutOfMemory;
-  }
+    return Module1::Result{Module1::NumberText(), r.outcome};
+  };
+  const Module1::Outcome outcome = platform::RunGuarded(calculate).outcome;
   platform::ShowRefusal(outcome);
   platform::ShowResult(text3_, result);
   app::EndTick = platform::GetTickCount();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <initializer_list>
-#include <new>
 
 #include "app/state/shared.h"
 #include "count.h"
@@ -26,14 +25,6 @@ struct Place {
 };
 
 }  // namespace
-
-Module1::Result RunGuarded(const std::function<Module1::Result()>& operation) {
-  try {
-    return operation();
-  } catch (const std::bad_alloc&) {
-    return Module1::Result{Module1::NumberText(), Module1::Outcome::kOutOfMemory};
-  }
-}
 
 Form1::Form1(QWidget* parent)
     : platform::Form(parent), exit_action_([] { QCoreApplication::exit(0); }) {
@@ -163,7 +154,7 @@ void Form1::Calculate(const Operation& operation, char16_t sign) {
   const QString first = Text1->Text();
   const QString second = Text2->Text();
   QString result_text;
-  const Module1::Result result = RunGuarded([&] {
+  const Module1::Result result = platform::RunGuarded([&] {
     Module1::Result r = operation(ViewOf(first), ViewOf(second));
     if (r.accepted()) result_text = ToQString(r.text);
     return Module1::Result{Module1::NumberText(), r.outcome};

@@ -102,7 +102,4 @@ class Form1 : public platform::Form, public app::MainWindow {
   platform::TextBox* focused_box_ = nullptr;
 };
 
-// Runs `operation`; running out of memory inside it becomes the kOutOfMemory refusal.
-Module1::Result RunGuarded(const std::function<Module1::Result()>& operation);
-
 }  // namespace ui

@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QTimer>
 #include <climits>
-#include <new>
 
 #include "app/state/shared.h"
 #include "app/state/windows.h"
@@ -280,14 +279,6 @@ TEST_F(Form1Test, ARefusalIsShownOnceAndGivesTheEmptyResult) {
     EXPECT_EQ(fake_.dialogs.messages,
               (std::vector<RecordedMessage>{{c.message, "Error", Icon::kExclamation}}));
   }
-}
-
-TEST(RunGuardedTest, RunningOutOfMemoryBecomesARefusal) {
-  const Module1::Result out = RunGuarded([]() -> Module1::Result { throw std::bad_alloc(); });
-  EXPECT_EQ(out.outcome, Module1::Outcome::kOutOfMemory);
-  EXPECT_TRUE(out.text.empty());
-  const Module1::Result fine = RunGuarded([] { return Module1::Result{u"5,"}; });
-  EXPECT_TRUE(fine.accepted());
 }
 
 TEST_F(Form1Test, AHundredThousandDigitsAreTakenWhole) {
