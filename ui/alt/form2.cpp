@@ -1,9 +1,7 @@
 #include "ui/alt/form2.h"
 
-#include <string_view>
-
 #include "app/state/shared.h"
-#include "module1.h"
+#include "arith/module1.h"
 #include "platform/refusal.h"
 #include "platform/services.h"
 #include "platform/text_view.h"

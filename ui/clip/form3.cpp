@@ -2,7 +2,6 @@
 
 #include <new>
 #include <stdexcept>
-#include <string_view>
 
 #include "app/state/shared.h"
 #include "layouts.h"
