@@ -27,11 +27,15 @@ class Form : public QWidget {
   // Creates a control of type T as a child of the form, with object name `name`, placed in
   // twips. Creation order is the default tab order.
   template <class T>
-  T* AddControl(const char* name, int left, int top, int width, int height) {
+  T* AddControl(const QString& name, int left, int top, int width, int height) {
     auto* control = new T(this);
-    control->setObjectName(QString::fromLatin1(name));
+    control->setObjectName(name);
     PlaceTwips(control, left, top, width, height);
     return control;
+  }
+  template <class T>
+  T* AddControl(const char* name, int left, int top, int width, int height) {
+    return AddControl<T>(QString::fromLatin1(name), left, top, width, height);
   }
   int Pixels(int twips) const;
 

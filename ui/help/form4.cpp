@@ -38,10 +38,9 @@ Form4::Form4(QWidget* parent) : Form(parent) {
   lbl_help_->setAccessibleName(QStringLiteral("Help text"));
 
   for (std::int32_t topic = 1; topic <= kHelpTopicCount; ++topic) {
-    auto* label = new platform::Label(this);
     const Place& place = kTopicPlaces[static_cast<std::size_t>(topic - 1)];
-    label->setObjectName(QStringLiteral("Label%1").arg(topic));
-    PlaceTwips(label, place.left, place.top, place.width, place.height);
+    auto* label = AddControl<platform::Label>(QStringLiteral("Label%1").arg(topic), place.left,
+                                              place.top, place.width, place.height);
     label->SetCaption(platform::ToQString(HelpTopicCaption(topic)));
     label->SetAutoSize(true);
     label->SetForeColor(platform::kBlack);
