@@ -24,6 +24,21 @@ struct Place {
   int left, top, width, height;
 };
 
+// What a window switch does: hides `window` when it is shown, else shows it with `show`, and
+// lets the switch show the new state. False, with nothing done, when there is no such window.
+template <class W, class Show>
+bool ToggleWindow(W* window, platform::Label* window_switch, Show show) {
+  if (window == nullptr) return false;
+  const bool on = !window->Shown();
+  if (on) {
+    show(*window);
+  } else {
+    window->HideWindow();
+  }
+  window_switch->SetSwitchOn(on);
+  return true;
+}
+
 }  // namespace
 
 Form1::Form1(QWidget* parent)
@@ -240,41 +255,19 @@ void Form1::Text1_GotFocus() { Text1->SetSelection(0, static_cast<int>(Text1->Te
 void Form1::Text2_GotFocus() { Text2->SetSelection(0, static_cast<int>(Text2->Text().size())); }
 
 void Form1::Label8_Click() {
-  app::AltWindow* alt = app::Windows::Form2();
-  if (alt == nullptr) return;
-  if (alt->Shown()) {
-    alt->HideWindow();
-    Label8->SetSwitchOn(false);
-  } else {
-    alt->ShowWindow();
-    Label8->SetSwitchOn(true);
+  if (ToggleWindow(app::Windows::Form2(), Label8, [](app::AltWindow& w) { w.ShowWindow(); })) {
+    app::ApplyMainInputsEnabled();
   }
-  app::ApplyMainInputsEnabled();
 }
 
 void Form1::Label9_Click() {
-  app::ClipWindow* clip = app::Windows::Form3();
-  if (clip == nullptr) return;
-  if (clip->Shown()) {
-    clip->HideWindow();
-    Label9->SetSwitchOn(false);
-  } else {
-    clip->Open();
-    Label9->SetSwitchOn(true);
+  if (ToggleWindow(app::Windows::Form3(), Label9, [](app::ClipWindow& w) { w.Open(); })) {
+    app::ApplyMainInputsEnabled();
   }
-  app::ApplyMainInputsEnabled();
 }
 
 void Form1::Label15_Click() {
-  app::HelpWindow* help = app::Windows::Form4();
-  if (help == nullptr) return;
-  if (help->Shown()) {
-    help->HideWindow();
-    Label15->SetSwitchOn(false);
-  } else {
-    help->ShowWindow();
-    Label15->SetSwitchOn(true);
-  }
+  ToggleWindow(app::Windows::Form4(), Label15, [](app::HelpWindow& w) { w.ShowWindow(); });
 }
 
 }  // namespace ui
