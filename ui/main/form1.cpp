@@ -175,7 +175,6 @@ void Form1::Calculate(const Operation& operation, char16_t sign) {
     return Module1::Result{Module1::NumberText(), r.outcome};
   });
   platform::ShowRefusal(result.outcome);
-  if (!result.accepted()) result_text.clear();
   platform::ShowResult(Text3, result_text);
   app::EndTick = platform::GetTickCount();
 
