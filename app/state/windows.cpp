@@ -1,5 +1,8 @@
 #include "app/state/windows.h"
 
+#include <memory>
+#include <utility>
+
 namespace app {
 namespace {
 
