@@ -309,6 +309,26 @@ bool VectorTransforms() {
 bool VectorTransforms() { return false; }
 #endif
 
+// Runs stage.operator()<K>() for a stage of butterflies `len` apart: K = len for the widths
+// 1, 2 and 4, which have their own unrolled loops, else K = 0 (the general loop).
+template <class Stage>
+[[gnu::always_inline]] inline void ByWidth(std::size_t len, Stage&& stage) {
+  switch (len) {
+    case 1:
+      stage.template operator()<1>();
+      break;
+    case 2:
+      stage.template operator()<2>();
+      break;
+    case 4:
+      stage.template operator()<4>();
+      break;
+    default:
+      stage.template operator()<0>();
+      break;
+  }
+}
+
 // In place, values in [0, 2p) in and out; output in bit-reversed order.
 template <class F>
 [[gnu::always_inline]] inline void Forward(std::uint32_t* a, std::size_t n,
@@ -317,20 +337,7 @@ template <class F>
   if (n >= 16 && VectorTransforms()) return avx2::Forward<F>(a, n, w);
 #endif
   for (std::size_t len = n / 2; len >= 1; len /= 2) {
-    switch (len) {
-      case 1:
-        ForwardStage<F, 1>(a, n, len, w + len);
-        break;
-      case 2:
-        ForwardStage<F, 2>(a, n, len, w + len);
-        break;
-      case 4:
-        ForwardStage<F, 4>(a, n, len, w + len);
-        break;
-      default:
-        ForwardStage<F, 0>(a, n, len, w + len);
-        break;
-    }
+    ByWidth(len, [&]<std::size_t kWidth>() { ForwardStage<F, kWidth>(a, n, len, w + len); });
   }
 }
 
@@ -342,20 +349,7 @@ template <class F>
   if (n >= 16 && VectorTransforms()) return avx2::Inverse<F>(a, n, w);
 #endif
   for (std::size_t len = 1; len < n; len *= 2) {
-    switch (len) {
-      case 1:
-        InverseStage<F, 1>(a, n, len, w + len);
-        break;
-      case 2:
-        InverseStage<F, 2>(a, n, len, w + len);
-        break;
-      case 4:
-        InverseStage<F, 4>(a, n, len, w + len);
-        break;
-      default:
-        InverseStage<F, 0>(a, n, len, w + len);
-        break;
-    }
+    ByWidth(len, [&]<std::size_t kWidth>() { InverseStage<F, kWidth>(a, n, len, w + len); });
   }
 }
 

@@ -43,6 +43,7 @@
 #include "platform/option_button.h"
 #include "platform/services.h"
 #include "platform/text_box.h"
+#include "platform/text_view.h"
 #include "ui/alt/form2.h"
 #include "ui/main/form1.h"
 
@@ -89,15 +90,12 @@ QString RandomDigits(std::size_t n, std::uint64_t seed) {
   return QString::fromStdU16String(text);
 }
 
-Module1::NumberView View(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
 enum class Op { kAdd, kMultiply };
 
 Module1::Result Run(Op op, const QString& first, const QString& second) {
-  return op == Op::kAdd ? Module1::AddNumbers(View(first), View(second))
-                        : Module1::MultiplyNumbers(View(first), View(second));
+  return op == Op::kAdd
+             ? Module1::AddNumbers(platform::ViewOf(first), platform::ViewOf(second))
+             : Module1::MultiplyNumbers(platform::ViewOf(first), platform::ViewOf(second));
 }
 
 // One timed run, in milliseconds.
@@ -167,6 +165,23 @@ void Finish(Sample& s, const RecordingTicks& ticks, Clock::time_point pressed,
   }
 }
 
+// From the action that began at `pressed` and returned at `returned` to the painted window:
+// the queued events, a forced repaint of the whole window, the window's own readout and the
+// steps between the tick readings.
+void MeasurePaint(Sample& s, QWidget& form, const platform::Label* label1,
+                  const RecordingTicks& ticks, Clock::time_point pressed,
+                  Clock::time_point returned) {
+  QApplication::processEvents();
+  const Clock::time_point processed = Clock::now();
+  form.repaint();
+  const Clock::time_point painted = Clock::now();
+  s.total = Ms(pressed, painted);
+  s.events = Ms(returned, processed);
+  s.repaint = Ms(processed, painted);
+  s.readout = ReadoutMs(label1);
+  Finish(s, ticks, pressed, returned);
+}
+
 // The result path outside the window: the direct call, its conversion, and a write into a
 // hidden box of the window's kind.
 void TimeDirect(Sample& s, Op op, const QString& first, const QString& second,
@@ -221,22 +236,13 @@ Row LiveKeystroke(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
       Sample s;
       const Clock::time_point pressed = Clock::now();
       QTest::keyClick(text2->editor(), key);
-      const Clock::time_point returned = Clock::now();
-      QApplication::processEvents();
-      const Clock::time_point processed = Clock::now();
-      form.repaint();
-      const Clock::time_point painted = Clock::now();
-      s.total = Ms(pressed, painted);
-      s.events = Ms(returned, processed);
-      s.repaint = Ms(processed, painted);
-      s.readout = ReadoutMs(label1);
-      Finish(s, ticks, pressed, returned);
+      MeasurePaint(s, form, label1, ticks, pressed, Clock::now());
 
       if (paints.paints == 0) ++row.unpainted;
       Module1::NumberText expected;
       TimeDirect(s, op, text1->Text(), text2->Text(), probe, expected);
       if (text2->Text().size() != static_cast<qsizetype>(digits) + i + 1 ||
-          View(text3->Text()) != expected) {
+          platform::ViewOf(text3->Text()) != expected) {
         ++row.wrong;
       }
       if (i >= warmup) row.samples.push_back(s);
@@ -283,21 +289,12 @@ Row MainCommand(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
       } else {
         form.Label13_Click();
       }
-      const Clock::time_point returned = Clock::now();
-      QApplication::processEvents();
-      const Clock::time_point processed = Clock::now();
-      form.repaint();
-      const Clock::time_point painted = Clock::now();
-      s.total = Ms(pressed, painted);
-      s.events = Ms(returned, processed);
-      s.repaint = Ms(processed, painted);
-      s.readout = ReadoutMs(label1);
-      Finish(s, ticks, pressed, returned);
+      MeasurePaint(s, form, label1, ticks, pressed, Clock::now());
 
       if (paints.paints == 0) ++row.unpainted;
       Module1::NumberText expected;
       TimeDirect(s, op, first, second, probe, expected);
-      if (View(text3->Text()) != expected) ++row.wrong;
+      if (platform::ViewOf(text3->Text()) != expected) ++row.wrong;
       if (i >= warmup) row.samples.push_back(s);
     }
   }
