@@ -68,18 +68,7 @@ void Form2::ShowWindow() {
   activateWindow();
 }
 
-QString Form2::BoxText(int box) const {
-  switch (box) {
-    case 1:
-      return Text1->Text();
-    case 2:
-      return Text2->Text();
-    case 3:
-      return Text3->Text();
-    default:
-      return {};
-  }
-}
+QString Form2::BoxText(int box) const { return ui::BoxText(Controls(), box); }
 
 int Form2::SelectedOption() const {
   for (std::size_t i = 0; i < options_.size(); ++i) {
@@ -111,8 +100,7 @@ void Form2::Text2_Change() {
 }
 
 void Form2::Recalculate() {
-  Calculate({Text1, Text2, Text3, Label1, Label4, Label5, Label6},
-            OptionOperation(SelectedOption()));
+  Calculate(Controls(), OptionOperation(SelectedOption()));
 }
 
 }  // namespace ui

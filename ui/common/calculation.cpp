@@ -8,6 +8,19 @@
 
 namespace ui {
 
+QString BoxText(const CalculatorControls& controls, int box) {
+  switch (box) {
+    case 1:
+      return controls.first->Text();
+    case 2:
+      return controls.second->Text();
+    case 3:
+      return controls.result->Text();
+    default:
+      return QString();
+  }
+}
+
 void Calculate(const CalculatorControls& controls, const Operation& operation,
                std::int32_t count) {
   const QString first = controls.first->Text();
