@@ -11,6 +11,7 @@
 
 #include "long_text_view.h"
 #include "number_box.h"
+#include "platform/form.h"
 #include "platform/label_button.h"
 
 namespace platform {
@@ -24,15 +25,17 @@ class LabelAccessible : public QAccessibleWidget {
   QAccessible::Role role() const override { return label()->AccessibleRole(); }
 
   QString text(QAccessible::Text t) const override {
-    const QString own = QAccessibleWidget::text(t);
     switch (t) {
-      case QAccessible::Name:
-        // A label named by its window (the help area) keeps its caption as its value.
+      case QAccessible::Name: {
+        // A label named by its window (the help area) keeps its caption as its value. A
+        // readout keeps its own text as its name; its caption is its Label relation.
+        const QString own = label()->accessibleName();
         return own.isEmpty() ? label()->Caption() : own;
+      }
       case QAccessible::Value:
         return label()->accessibleName().isEmpty() ? QString() : label()->Caption();
       default:
-        return own;
+        return QAccessibleWidget::text(t);
     }
   }
 
@@ -52,6 +55,19 @@ class LabelAccessible : public QAccessibleWidget {
     return s;
   }
 
+  // A caption names the readout it is the buddy of (the readout finds its caption the same way,
+  // through QAccessibleWidget).
+  QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    if ((match & QAccessible::Labelled) && label()->buddy() != nullptr) {
+      if (QAccessibleInterface* readout = QAccessible::queryAccessibleInterface(label()->buddy())) {
+        found.append({readout, QAccessible::Labelled});
+      }
+    }
+    return found;
+  }
+
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
     if (label()->isEnabled()) {
@@ -61,6 +77,7 @@ class LabelAccessible : public QAccessibleWidget {
     return names;
   }
 
+  // Queued (Label::Activate): a reader waits for this call, and a click may open a modal box.
   void doAction(const QString& action) override {
     if ((action == pressAction() || action == toggleAction()) && actionNames().contains(action)) {
       label()->Activate();
@@ -311,6 +328,9 @@ void ReportTextChanges(longhand::LongTextView* box) {
 QAccessibleInterface* AccessibleFactory(const QString& /*key*/, QObject* object) {
   if (object == nullptr || !object->isWidgetType()) return nullptr;
   if (auto* label = qobject_cast<Label*>(object)) return new LabelAccessible(label);
+  // A form is a window, named by its accessible name (the plain widget would be a filler).
+  if (auto* form = qobject_cast<Form*>(object))
+    return new QAccessibleWidget(form, QAccessible::Window);
   if (auto* box = qobject_cast<longhand::NumberBox*>(object)) {
     return new LongTextAccessible<longhand::NumberBox>(box);
   }

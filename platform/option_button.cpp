@@ -1,5 +1,7 @@
 #include "platform/option_button.h"
 
+#include <QKeyEvent>
+
 namespace platform {
 
 OptionButton::OptionButton(QWidget* parent) : QRadioButton(parent) {
@@ -11,6 +13,16 @@ void OptionButton::SetValue(bool selected) {
   if (selected == isChecked()) return;
   setChecked(selected);
   if (selected) emit Click();
+}
+
+void OptionButton::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    event->accept();
+    if (!event->isAutoRepeat()) click();
+    return;
+  }
+  QRadioButton::keyPressEvent(event);
 }
 
 void OptionButton::GrowToFitCaption() {

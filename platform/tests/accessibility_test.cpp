@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/form.h"
 #include "platform/label_button.h"
 #include "platform/text_box.h"
 
@@ -57,7 +59,9 @@ TEST(AccessibilityTest, LabelsAreTextButtonsOrSwitches) {
   EXPECT_TRUE(t->state().checked);
 }
 
-// Pressing through the accessibility interface is a click, and a disabled label offers none.
+// Pressing through the accessibility interface is a click, queued so the request returns
+// before the click runs; a disabled label offers none, and one disabled before its queued click
+// runs does not click.
 TEST(AccessibilityTest, PressActionClicksAnEnabledLabel) {
   for (const QAccessible::Role role : {QAccessible::Button, QAccessible::CheckBox}) {
     Label label;
@@ -69,12 +73,50 @@ TEST(AccessibilityTest, PressActionClicksAnEnabledLabel) {
                                                        : QAccessibleActionInterface::toggleAction();
     ASSERT_TRUE(actions->actionNames().contains(action));
     actions->doAction(action);
+    EXPECT_EQ(clicks.count(), 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicks.count(), 1);
+
+    actions->doAction(action);
     label.setEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks.count(), 1);
     EXPECT_FALSE(actions->actionNames().contains(action));
     actions->doAction(action);
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicks.count(), 1);
   }
+}
+
+// A caption and its readout (the caption's buddy) name each other as label and labelled; a
+// form is a window with its accessible name.
+TEST(AccessibilityTest, CaptionsLabelTheirReadoutsAndFormsAreNamedWindows) {
+  Form form;
+  auto* caption = form.AddControl<Label>("Caption", 0, 0, 1500, 195);
+  auto* readout = form.AddControl<Label>("Readout", 1600, 0, 300, 195);
+  auto* other = form.AddControl<Label>("Other", 0, 300, 1500, 195);
+  caption->SetCaption("Length of 1st number:");
+  readout->SetCaption("12");
+  other->SetCaption("[Time]");
+  caption->setBuddy(readout);
+  form.setAccessibleName("Longhand – layout");
+
+  const auto related = [](QObject* object, QAccessible::Relation relation) {
+    QList<QObject*> found;
+    for (const auto& [iface, kind] : Of(object)->relations(relation)) {
+      EXPECT_EQ(kind, relation);
+      found.append(iface->object());
+    }
+    return found;
+  };
+  EXPECT_EQ(related(readout, QAccessible::Label), QList<QObject*>{caption});
+  EXPECT_EQ(related(caption, QAccessible::Labelled), QList<QObject*>{readout});
+  EXPECT_TRUE(related(other, QAccessible::Label).isEmpty());
+  EXPECT_TRUE(related(other, QAccessible::Labelled).isEmpty());
+  EXPECT_EQ(Of(readout)->text(QAccessible::Name), "12");  // the readout still reads its value
+
+  EXPECT_EQ(Of(&form)->role(), QAccessible::Window);
+  EXPECT_EQ(Of(&form)->text(QAccessible::Name), QString::fromUtf8("Longhand – layout"));
 }
 
 // A ten-million-digit number: the reader gets the slices it asks for, the caret and the
