@@ -8,6 +8,7 @@
 #include "app/state/shared.h"
 #include "app/state/windows.h"
 #include "app/version.h"
+#include "platform/form.h"
 #include "ui/main/form1.h"
 #if defined(LONGHAND_HAVE_FORM2)
 #include "ui/alt/form2.h"
@@ -67,6 +68,7 @@ void RegisterWindows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!platform::DisplayAvailable(argc, argv)) return 1;  // QApplication would abort
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Longhand"));
   QCoreApplication::setApplicationVersion(QStringLiteral(LONGHAND_VERSION_TEXT));
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
   {
     ui::Form1 form1;
     app::Windows::SetMain(&form1);
+    platform::Form::SetQuitAction([&form1] { form1.Label10_Click(); });  // Ctrl+Q everywhere
     form1.show();
     form1.activateWindow();
     result = QApplication::exec();

@@ -12,6 +12,7 @@ using platform::ViewOf;
 
 Form2::Form2(QWidget* parent) : Form(parent) {
   setObjectName(QStringLiteral("Form2"));
+  setAccessibleName(QStringLiteral("Longhand – alternative mode"));
   SetShowInTaskbar(false);
   SetClientSizeTwips(4455, 3195);
   SetPlaceTwips(1395, 4125);
@@ -55,6 +56,10 @@ Form2::Form2(QWidget* parent) : Form(parent) {
   label5_ = label("Label5", QStringLiteral("1"), 1800, 2520, 90);
   label("Label7", QStringLiteral("Length of 3rd number:"), 120, 2760, 1560);
   label6_ = label("Label6", QStringLiteral("1"), 1800, 2760, 90);
+  // Each length readout is read with its caption.
+  findChild<platform::Label*>(QStringLiteral("Label2"))->setBuddy(label4_);
+  findChild<platform::Label*>(QStringLiteral("Label3"))->setBuddy(label5_);
+  findChild<platform::Label*>(QStringLiteral("Label7"))->setBuddy(label6_);
 
   connect(text1_, &platform::TextBox::Change, this, &Form2::Text1_Change);
   connect(text2_, &platform::TextBox::Change, this, &Form2::Text2_Change);
