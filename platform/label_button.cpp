@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QPen>
 #include <QTimer>
 
 #include "platform/accessibility.h"
@@ -90,13 +89,19 @@ void Label::paintEvent(QPaintEvent* event) {
   }
   if (focus_mark_ && hasFocus()) {
     // A dotted rectangle just inside the edge (and a pixel inside a border), dots and gaps one
-    // pixel each, in the text's colour.
-    QPen pen(palette().color(QPalette::WindowText), 1, Qt::CustomDashLine);
-    pen.setDashPattern({1.0, 1.0});
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    // pixel each, in the text's colour. Filled dots, unlike a dashed pen, stay dots at every
+    // scale.
     const int inset = border_ ? 2 : 0;
-    painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+    const QRect mark = rect().adjusted(inset, inset, -inset, -inset);
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (int x = mark.left(); x <= mark.right(); x += 2) {
+      painter.fillRect(x, mark.top(), 1, 1, ink);
+      painter.fillRect(x, mark.bottom(), 1, 1, ink);
+    }
+    for (int y = mark.top(); y <= mark.bottom(); y += 2) {
+      painter.fillRect(mark.left(), y, 1, 1, ink);
+      painter.fillRect(mark.right(), y, 1, 1, ink);
+    }
   }
 }
 
