@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "number_box.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
+#include "platform/option_button.h"
 
 namespace platform {
 namespace {
@@ -88,6 +90,48 @@ class LabelAccessible : public QAccessibleWidget {
 
  private:
   Label* label() const { return static_cast<Label*>(widget()); }
+};
+
+// An option button. Selecting it from assistive technology is a click, as the mouse would make
+// it, so its window hears of the choice (Qt's own interface toggles the state silently); the
+// click runs queued, like a label's.
+class OptionAccessible : public QAccessibleWidget {
+ public:
+  explicit OptionAccessible(OptionButton* option)
+      : QAccessibleWidget(option, QAccessible::RadioButton) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && option()->accessibleName().isEmpty()) {
+      return QString(option()->text()).remove(QLatin1Char('&'));
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = option()->isChecked();
+    return s;
+  }
+
+  QStringList actionNames() const override {
+    QStringList names;
+    if (option()->isEnabled()) names << toggleAction();
+    return names + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    if (action == toggleAction() && option()->isEnabled()) {
+      QTimer::singleShot(0, option(), [o = option()] {
+        if (o->isEnabled()) o->click();
+      });
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  OptionButton* option() const { return static_cast<OptionButton*>(widget()); }
 };
 
 // How the text interface reaches the two long-text boxes, which share their editing API but
@@ -328,6 +372,7 @@ void ReportTextChanges(longhand::LongTextView* box) {
 QAccessibleInterface* AccessibleFactory(const QString& /*key*/, QObject* object) {
   if (object == nullptr || !object->isWidgetType()) return nullptr;
   if (auto* label = qobject_cast<Label*>(object)) return new LabelAccessible(label);
+  if (auto* option = qobject_cast<OptionButton*>(object)) return new OptionAccessible(option);
   // A form is a window, named by its accessible name (the plain widget would be a filler).
   if (auto* form = qobject_cast<Form*>(object))
     return new QAccessibleWidget(form, QAccessible::Window);

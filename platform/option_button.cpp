@@ -2,9 +2,12 @@
 
 #include <QKeyEvent>
 
+#include "platform/accessibility.h"
+
 namespace platform {
 
 OptionButton::OptionButton(QWidget* parent) : QRadioButton(parent) {
+  InstallAccessibility();
   setAttribute(Qt::WA_NoMousePropagation);
   connect(this, &QAbstractButton::clicked, this, &OptionButton::Click);
 }

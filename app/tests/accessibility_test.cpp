@@ -402,6 +402,16 @@ TEST_F(WindowsAccessibilityTest, AnAccessiblePressReturnsBeforeItsModalBox) {
   EXPECT_TRUE(fake_.dialogs.messages.empty());
   QCoreApplication::processEvents();
   EXPECT_EQ(fake_.dialogs.messages.size(), 1u);
+
+  // Selecting "In line" from there writes the one-line layout, as its click does.
+  auto* layout = Window(3)->findChild<platform::MultiLineTextBox*>("Text1");
+  const QString stacked = layout->Text();
+  QAccessible::queryAccessibleInterface(Window(3)->findChild<QWidget*>("Option2"))
+      ->actionInterface()
+      ->doAction(QAccessibleActionInterface::toggleAction());
+  QCoreApplication::processEvents();
+  EXPECT_NE(layout->Text(), stacked);
+  EXPECT_FALSE(layout->Text().contains(QLatin1String("\r\n")));
 }
 
 // Each window is a named window; each length readout is labelled by its caption.

@@ -9,6 +9,7 @@
 
 #include "platform/form.h"
 #include "platform/label_button.h"
+#include "platform/option_button.h"
 #include "platform/text_box.h"
 
 namespace platform {
@@ -86,6 +87,34 @@ TEST(AccessibilityTest, PressActionClicksAnEnabledLabel) {
     QCoreApplication::processEvents();
     EXPECT_EQ(clicks.count(), 1);
   }
+}
+
+// Selecting an option from assistive technology is a click (queued), so its window hears of
+// it; its name and checked state read as a radio button's.
+TEST(AccessibilityTest, SelectingAnOptionIsItsClick) {
+  QWidget window;
+  auto* one = new OptionButton(&window);
+  auto* two = new OptionButton(&window);
+  one->setText("Above");
+  two->setText("In line");
+  one->SetValue(true);
+  QSignalSpy clicks(two, &OptionButton::Click);
+  QAccessibleInterface* iface = Of(two);
+  EXPECT_EQ(iface->role(), QAccessible::RadioButton);
+  EXPECT_EQ(iface->text(QAccessible::Name), "In line");
+  EXPECT_TRUE(iface->state().checkable);
+  EXPECT_FALSE(iface->state().checked);
+  QAccessibleActionInterface* actions = iface->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_EQ(actions->actionNames().value(0), QAccessibleActionInterface::toggleAction());
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(clicks.count(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_TRUE(iface->state().checked);
+  EXPECT_FALSE(one->Value());
+  two->setEnabled(false);
+  EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
 }
 
 // A caption and its readout (the caption's buddy) name each other as label and labelled; a
