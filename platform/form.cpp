@@ -3,6 +3,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,13 @@ namespace {
 std::function<void()>& QuitAction() {
   static std::function<void()> action;
   return action;
+}
+
+// How many times a form was shown: a form hidden while active gives the activation back only
+// when none was shown since.
+unsigned& ShowCount() {
+  static unsigned count = 0;
+  return count;
 }
 
 }  // namespace
@@ -126,7 +135,23 @@ void Form::showEvent(QShowEvent* event) {
   if (on != nullptr) KeepInside(on->availableGeometry());
   PrepareX11Window(this);
   if (!show_in_taskbar_) SkipTaskbarOnX11(this);
+  if (QWidget* active = QApplication::activeWindow(); active != this) opener_ = active;
+  ++ShowCount();
   QWidget::showEvent(event);
+}
+
+void Form::setVisible(bool visible) {
+  // Whether this window is active must be read before the platform hides it.
+  const bool hiding_active = !visible && isVisible() && isActiveWindow();
+  QWidget::setVisible(visible);
+  if (!hiding_active || opener_ == nullptr) return;
+  // Queued, after the platform's own reaction to the hide; a form shown in between takes the
+  // activation itself.
+  QTimer::singleShot(0, opener_, [opener = opener_, shows = ShowCount()] {
+    if (opener != nullptr && opener->isVisible() && shows == ShowCount()) {
+      opener->activateWindow();
+    }
+  });
 }
 
 void Form::paintEvent(QPaintEvent* event) {

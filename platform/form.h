@@ -14,12 +14,16 @@
 //   text drawn in the windows' black keeps its contrast under a dark theme.
 // - When shown it is moved just enough to lie inside the available area of its screen; a drag
 //   on its bare background (left button) moves it.
+// - Hidden while active, it gives the activation back to the window that was active when it
+//   was shown (window managers leave the focus nowhere when a window out of the task bar
+//   goes, and their window switchers may not list ours), so keyboard users go on there.
 // - On X11: no window-manager title when the window has no title text, the normal window type
 //   (so window switchers list it), and out of the task bar when SetShowInTaskbar(false).
 #pragma once
 
 #include <QPalette>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -75,6 +79,7 @@ class Form : public QWidget {
   bool ShowInTaskbar() const { return show_in_taskbar_; }
 
   bool IsShown() const { return isVisible(); }
+  void setVisible(bool visible) override;
 
   static constexpr int kBorderPixels = 1;
 
@@ -96,6 +101,7 @@ class Form : public QWidget {
   bool show_in_taskbar_ = true;
   QList<QWidget*> controls_;
   std::function<void()> escape_action_;
+  QPointer<QWidget> opener_;  // the window active when this one was shown
   bool dragging_ = false;
   QPoint drag_offset_;  // from the window's corner to the pointer, global pixels
 };

@@ -332,6 +332,7 @@ TEST_F(WindowsAccessibilityTest, EscapeHidesAWindowAsItsSwitchDoes) {
     QWidget* focus = window->focusWidget() != nullptr ? window->focusWidget() : window;
     QTest::keyClick(focus, Qt::Key_Escape);
     EXPECT_FALSE(Secondary(n)->Shown());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main));  // the keys go on there
     EXPECT_FALSE(window_switch->Checked());
     EXPECT_EQ(window_switch->ForeColor(), platform::kBlack);
     EXPECT_TRUE(text2->isEnabled());

@@ -513,6 +513,29 @@ TEST(FormTest, EscapeCloseAndCtrlQRunTheirActions) {
   EXPECT_EQ(quits, 3);
 }
 
+// A form hidden while active gives the activation back to the window it was opened from; one
+// hidden while another window is active leaves that one alone.
+TEST(FormTest, HidingGivesTheActivationBackToTheOpener) {
+  Form opener;
+  Form opened;
+  Form other;
+  const auto activate = [](Form& form) {
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+  };
+  ASSERT_TRUE(activate(opener));
+  ASSERT_TRUE(activate(opened));
+  opened.hide();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&opener));
+
+  ASSERT_TRUE(activate(opened));
+  ASSERT_TRUE(activate(other));
+  opened.hide();
+  QTest::qWait(20);
+  EXPECT_TRUE(other.isActiveWindow());
+}
+
 // Under a dark application palette a form keeps its light colours, and so does everything in
 // it: label text, a label's border, a box.
 TEST(FormTest, KeepsItsLightColoursUnderADarkTheme) {
