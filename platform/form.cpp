@@ -256,7 +256,7 @@ std::string DisplayProblem(bool platform_chosen, const char* display, const char
     return "longhand: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set";
   }
   if (x_answers) return {};
-  return std::string("longhand: cannot open the display \"") + display + "\" (DISPLAY)";
+  return std::string("longhand: cannot open the display \"") + display + "\"";
 }
 
 bool DisplayAvailable(int argc, char** argv) {
@@ -266,6 +266,9 @@ bool DisplayAvailable(int argc, char** argv) {
     chosen = std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0;
   }
   const char* display = std::getenv("DISPLAY");
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-display") == 0) display = argv[i + 1];
+  }
   bool x_answers = false;
   if (!chosen && display != nullptr && display[0] != '\0') {
     xcb_connection_t* probe = xcb_connect(display, nullptr);

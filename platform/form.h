@@ -8,7 +8,8 @@
 // MouseMove; controls of this engine keep their own moves from reaching the background.
 //
 // What every form does for its users:
-// - Tab and Shift+Tab go through the controls in the order AddControl created them.
+// - Tab and Shift+Tab go through the controls in the order AddControl created them (the
+//   focus chain is the creation order); labels take part as buttons or switches only.
 // - Escape runs the window's escape action, Ctrl+Q the program's quit action (SetQuitAction).
 // - Its colours are fixed (FixedPalette), the light look whatever the desktop's theme, so
 //   text drawn in the windows' black keeps its contrast under a dark theme.
@@ -51,7 +52,6 @@ class Form : public QWidget {
     auto* control = new T(this);
     control->setObjectName(name);
     PlaceTwips(control, left, top, width, height);
-    controls_.append(control);
     return control;
   }
   template <class T>
@@ -59,9 +59,6 @@ class Form : public QWidget {
     return AddControl<T>(QString::fromLatin1(name), left, top, width, height);
   }
   int Pixels(int twips) const;
-  // The controls AddControl created, in creation (and tab) order.
-  const QList<QWidget*>& Controls() const { return controls_; }
-
   // What Escape (and a close request) does in this window; none by default.
   void SetEscapeAction(std::function<void()> action) { escape_action_ = std::move(action); }
   // What Ctrl+Q does in every form of the program, set once at start-up; none by default.
@@ -99,7 +96,6 @@ class Form : public QWidget {
   void Escape();
 
   bool show_in_taskbar_ = true;
-  QList<QWidget*> controls_;
   std::function<void()> escape_action_;
   QPointer<QWidget> opener_;  // the window active when this one was shown
   bool dragging_ = false;
@@ -118,7 +114,8 @@ void PrepareX11Window(QWidget* window);
 
 // Whether the windows can be shown: false, with one line on standard error, when no display
 // can be opened (no platform chosen, no Wayland display, and no X display or one that does not
-// answer). Call before creating the QApplication, which would abort instead.
+// answer). The X display is $DISPLAY, or the one named by a -display argument. Call before creating
+// the QApplication, which would abort instead.
 bool DisplayAvailable(int argc, char** argv);
 // The line DisplayAvailable writes, from what it saw: whether a platform was chosen
 // (QT_QPA_PLATFORM or -platform), $DISPLAY and $WAYLAND_DISPLAY (nullptr when unset), and

@@ -647,7 +647,7 @@ TEST(DisplayTest, NoDisplayIsReportedInOneLine) {
        "longhand: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
       {false, "", "", false,
        "longhand: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
-      {false, ":99", nullptr, false, "longhand: cannot open the display \":99\" (DISPLAY)"},
+      {false, ":99", nullptr, false, "longhand: cannot open the display \":99\""},
       {false, ":0", nullptr, true, ""},
       {false, nullptr, "wayland-0", false, ""},
       {true, nullptr, nullptr, false, ""},  // QT_QPA_PLATFORM=offscreen, or -platform
