@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/version.h"
+#include "platform/form.h"
 #include "ui/alt/form2.h"
 #include "ui/clip/form3.h"
 #include "ui/help/form4.h"
@@ -43,6 +44,7 @@ void RegisterWindows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!platform::DisplayAvailable(argc, argv)) return 1;  // QApplication would abort
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Longhand"));
   QCoreApplication::setApplicationVersion(QStringLiteral(LONGHAND_VERSION_TEXT));
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   {
     ui::Form1 form1;
     ui::Windows::SetMain(&form1);
+    platform::Form::SetQuitAction([&form1] { form1.Label10_Click(); });  // Ctrl+Q everywhere
     form1.show();
     form1.activateWindow();
     result = QApplication::exec();

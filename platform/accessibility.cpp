@@ -5,13 +5,16 @@
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <type_traits>
 
 #include "long_text_view.h"
 #include "number_box.h"
+#include "platform/form.h"
 #include "platform/label_button.h"
+#include "platform/option_button.h"
 
 namespace platform {
 namespace {
@@ -24,15 +27,17 @@ class LabelAccessible : public QAccessibleWidget {
   QAccessible::Role role() const override { return label()->AccessibleRole(); }
 
   QString text(QAccessible::Text t) const override {
-    const QString own = QAccessibleWidget::text(t);
     switch (t) {
-      case QAccessible::Name:
-        // A label named by its window (the help area) keeps its caption as its value.
+      case QAccessible::Name: {
+        // A label named by its window (the help area) keeps its caption as its value. A
+        // readout keeps its own text as its name; its caption is its Label relation.
+        const QString own = label()->accessibleName();
         return own.isEmpty() ? label()->Caption() : own;
+      }
       case QAccessible::Value:
         return label()->accessibleName().isEmpty() ? QString() : label()->Caption();
       default:
-        return own;
+        return QAccessibleWidget::text(t);
     }
   }
 
@@ -52,6 +57,19 @@ class LabelAccessible : public QAccessibleWidget {
     return s;
   }
 
+  // A caption names the readout it is the buddy of (the readout finds its caption the same way,
+  // through QAccessibleWidget).
+  QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    if ((match & QAccessible::Labelled) && label()->buddy() != nullptr) {
+      if (QAccessibleInterface* readout = QAccessible::queryAccessibleInterface(label()->buddy())) {
+        found.append({readout, QAccessible::Labelled});
+      }
+    }
+    return found;
+  }
+
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
     if (label()->isEnabled()) {
@@ -61,6 +79,7 @@ class LabelAccessible : public QAccessibleWidget {
     return names;
   }
 
+  // Queued (Label::Activate): a reader waits for this call, and a click may open a modal box.
   void doAction(const QString& action) override {
     if ((action == pressAction() || action == toggleAction()) && actionNames().contains(action)) {
       label()->Activate();
@@ -71,6 +90,48 @@ class LabelAccessible : public QAccessibleWidget {
 
  private:
   Label* label() const { return static_cast<Label*>(widget()); }
+};
+
+// An option button. Selecting it from assistive technology is a click, as the mouse would make
+// it, so its window hears of the choice (Qt's own interface toggles the state silently); the
+// click runs queued, like a label's.
+class OptionAccessible : public QAccessibleWidget {
+ public:
+  explicit OptionAccessible(OptionButton* option)
+      : QAccessibleWidget(option, QAccessible::RadioButton) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && option()->accessibleName().isEmpty()) {
+      return QString(option()->text()).remove(QLatin1Char('&'));
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = option()->isChecked();
+    return s;
+  }
+
+  QStringList actionNames() const override {
+    QStringList names;
+    if (option()->isEnabled()) names << toggleAction();
+    return names + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    if (action == toggleAction() && option()->isEnabled()) {
+      QTimer::singleShot(0, option(), [o = option()] {
+        if (o->isEnabled()) o->click();
+      });
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  OptionButton* option() const { return static_cast<OptionButton*>(widget()); }
 };
 
 // How the text interface reaches the two long-text boxes, which share their editing API but
@@ -311,6 +372,10 @@ void ReportTextChanges(longhand::LongTextView* box) {
 QAccessibleInterface* AccessibleFactory(const QString& /*key*/, QObject* object) {
   if (object == nullptr || !object->isWidgetType()) return nullptr;
   if (auto* label = qobject_cast<Label*>(object)) return new LabelAccessible(label);
+  if (auto* option = qobject_cast<OptionButton*>(object)) return new OptionAccessible(option);
+  // A form is a window, named by its accessible name (the plain widget would be a filler).
+  if (auto* form = qobject_cast<Form*>(object))
+    return new QAccessibleWidget(form, QAccessible::Window);
   if (auto* box = qobject_cast<longhand::NumberBox*>(object)) {
     return new LongTextAccessible<longhand::NumberBox>(box);
   }

@@ -6,6 +6,11 @@
 //   DblClick()              the second press of a double click, which gives no MouseDown and
 //                           no Click of its own (its release gives MouseUp)
 //   MouseMove()             pointer moves over it (no button needed)
+// Only the left mouse button presses and clicks a label; the other buttons do nothing.
+//
+// A button or a switch (SetAccessibleRole) also takes the focus from the keyboard, Tab and
+// Shift+Tab, never from a click, so the mouse leaves the focus where it was. While focused from
+// the keyboard it shows a dotted rectangle inside its edge, and Space or Return clicks it.
 //
 // For assistive technology (platform/accessibility.h) a label is static text unless its window
 // makes it a button (QAccessible::Button: pressed while a mouse button is held on it) or a
@@ -52,7 +57,8 @@ class Label : public QLabel {
   bool AutoSize() const { return auto_size_; }
 
   QAccessible::Role AccessibleRole() const { return role_; }
-  void SetAccessibleRole(QAccessible::Role role) { role_ = role; }
+  // A button or a check box also takes the focus from the keyboard; any other role none.
+  void SetAccessibleRole(QAccessible::Role role);
   // The state of a switch: its window or its text is shown.
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
@@ -63,8 +69,14 @@ class Label : public QLabel {
   }
   // Whether a mouse button pressed on the label is held.
   bool Pressed() const { return pressed_; }
-  // A click requested by assistive technology; nothing while disabled.
+  // A click requested by assistive technology. It runs queued, once control is back in the
+  // event loop, so the request returns at once even when the click opens a modal box; nothing
+  // when the label is disabled by then.
   void Activate();
+  // A click now, as from the keyboard; nothing while disabled.
+  void PerformClick();
+  // Whether the focus mark is drawn: the label has the focus and got it from the keyboard.
+  bool ShowsFocusMark() const { return focus_mark_ && hasFocus(); }
 
  signals:
   void Click();
@@ -80,6 +92,10 @@ class Label : public QLabel {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void FitCaption();
@@ -90,6 +106,8 @@ class Label : public QLabel {
   bool pressed_ = false;
   bool color_set_ = false;
   bool checked_ = false;
+  bool focus_mark_ = false;
+  bool space_held_ = false;
   QAccessible::Role role_ = QAccessible::StaticText;
   Rgb color_;
 };

@@ -1,8 +1,13 @@
 #include "platform/option_button.h"
 
+#include <QKeyEvent>
+
+#include "platform/accessibility.h"
+
 namespace platform {
 
 OptionButton::OptionButton(QWidget* parent) : QRadioButton(parent) {
+  InstallAccessibility();
   setAttribute(Qt::WA_NoMousePropagation);
   connect(this, &QAbstractButton::clicked, this, &OptionButton::Click);
 }
@@ -11,6 +16,16 @@ void OptionButton::SetValue(bool selected) {
   if (selected == isChecked()) return;
   setChecked(selected);
   if (selected) emit Click();
+}
+
+void OptionButton::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    event->accept();
+    if (!event->isAutoRepeat()) click();
+    return;
+  }
+  QRadioButton::keyPressEvent(event);
 }
 
 void OptionButton::GrowToFitCaption() {

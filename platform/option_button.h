@@ -2,6 +2,7 @@
 // group in which selecting one clears the others.
 // Click() comes when the user clicks it, and also when the program selects it while it was
 // not selected (SetValue(true)).
+// From the keyboard, Space selects it as a click does, and so do Return and Enter.
 #pragma once
 
 #include <QRadioButton>
@@ -23,6 +24,9 @@ class OptionButton : public QRadioButton {
 
  signals:
   void Click();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace platform

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/form.h"
 #include "platform/label_button.h"
+#include "platform/option_button.h"
 #include "platform/text_box.h"
 
 namespace platform {
@@ -57,7 +60,9 @@ TEST(AccessibilityTest, LabelsAreTextButtonsOrSwitches) {
   EXPECT_TRUE(t->state().checked);
 }
 
-// Pressing through the accessibility interface is a click, and a disabled label offers none.
+// Pressing through the accessibility interface is a click, queued so the request returns
+// before the click runs; a disabled label offers none, and one disabled before its queued click
+// runs does not click.
 TEST(AccessibilityTest, PressActionClicksAnEnabledLabel) {
   for (const QAccessible::Role role : {QAccessible::Button, QAccessible::CheckBox}) {
     Label label;
@@ -69,12 +74,78 @@ TEST(AccessibilityTest, PressActionClicksAnEnabledLabel) {
                                                        : QAccessibleActionInterface::toggleAction();
     ASSERT_TRUE(actions->actionNames().contains(action));
     actions->doAction(action);
+    EXPECT_EQ(clicks.count(), 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicks.count(), 1);
+
+    actions->doAction(action);
     label.setEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks.count(), 1);
     EXPECT_FALSE(actions->actionNames().contains(action));
     actions->doAction(action);
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicks.count(), 1);
   }
+}
+
+// Selecting an option from assistive technology is a click (queued), so its window hears of
+// it; its name and checked state read as a radio button's.
+TEST(AccessibilityTest, SelectingAnOptionIsItsClick) {
+  QWidget window;
+  auto* one = new OptionButton(&window);
+  auto* two = new OptionButton(&window);
+  one->setText("Above");
+  two->setText("In line");
+  one->SetValue(true);
+  QSignalSpy clicks(two, &OptionButton::Click);
+  QAccessibleInterface* iface = Of(two);
+  EXPECT_EQ(iface->role(), QAccessible::RadioButton);
+  EXPECT_EQ(iface->text(QAccessible::Name), "In line");
+  EXPECT_TRUE(iface->state().checkable);
+  EXPECT_FALSE(iface->state().checked);
+  QAccessibleActionInterface* actions = iface->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_EQ(actions->actionNames().value(0), QAccessibleActionInterface::toggleAction());
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(clicks.count(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_TRUE(iface->state().checked);
+  EXPECT_FALSE(one->Value());
+  two->setEnabled(false);
+  EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+}
+
+// A caption and its readout (the caption's buddy) name each other as label and labelled; a
+// form is a window with its accessible name.
+TEST(AccessibilityTest, CaptionsLabelTheirReadoutsAndFormsAreNamedWindows) {
+  Form form;
+  auto* caption = form.AddControl<Label>("Caption", 0, 0, 1500, 195);
+  auto* readout = form.AddControl<Label>("Readout", 1600, 0, 300, 195);
+  auto* other = form.AddControl<Label>("Other", 0, 300, 1500, 195);
+  caption->SetCaption("Length of 1st number:");
+  readout->SetCaption("12");
+  other->SetCaption("[Time]");
+  caption->setBuddy(readout);
+  form.setAccessibleName("Longhand – layout");
+
+  const auto related = [](QObject* object, QAccessible::Relation relation) {
+    QList<QObject*> found;
+    for (const auto& [iface, kind] : Of(object)->relations(relation)) {
+      EXPECT_EQ(kind, relation);
+      found.append(iface->object());
+    }
+    return found;
+  };
+  EXPECT_EQ(related(readout, QAccessible::Label), QList<QObject*>{caption});
+  EXPECT_EQ(related(caption, QAccessible::Labelled), QList<QObject*>{readout});
+  EXPECT_TRUE(related(other, QAccessible::Label).isEmpty());
+  EXPECT_TRUE(related(other, QAccessible::Labelled).isEmpty());
+  EXPECT_EQ(Of(readout)->text(QAccessible::Name), "12");  // the readout still reads its value
+
+  EXPECT_EQ(Of(&form)->role(), QAccessible::Window);
+  EXPECT_EQ(Of(&form)->text(QAccessible::Name), QString::fromUtf8("Longhand – layout"));
 }
 
 // A ten-million-digit number: the reader gets the slices it asks for, the caret and the

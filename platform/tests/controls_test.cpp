@@ -11,6 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
 
 #include "platform/fonts.h"
 #include "platform/form.h"
@@ -18,9 +22,31 @@
 #include "platform/option_button.h"
 #include "platform/services.h"
 #include "platform/text_box.h"
+#include "platform/twips.h"
 
 namespace platform {
 namespace {
+
+// The contrast ratio of two colours (1 to 21), from their relative luminances.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A mouse event with explicit global coordinates, for drags that move the window under it.
+void SendMouse(QWidget* target, QEvent::Type type, QPoint local, QPoint global,
+               Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, QPointF(local), QPointF(local), QPointF(global), button, held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
 
 TEST(FormTest, FramelessFixedAndDeafToCloseRequests) {
   Form form;
@@ -335,6 +361,302 @@ TEST(FontTest, ClassicFamiliesResolveToMetricCompatibleOnes) {
 
   const QString sans = ResolvedFamily(DefaultFormFont());
   EXPECT_TRUE(sans == "MS Sans Serif" || sans == "Liberation Sans") << sans.toStdString();
+}
+
+// Right and middle buttons do nothing on a label: no MouseDown (no pressed colour), no Click,
+// no double click; the left button still does all of it.
+TEST(LabelTest, OnlyTheLeftButtonPressesAndClicks) {
+  Label label;
+  label.resize(60, 20);
+  label.SetAccessibleRole(QAccessible::Button);
+  label.show();
+  std::vector<QString> events;
+  QObject::connect(&label, &Label::MouseDown, [&] { events.push_back("down"); });
+  QObject::connect(&label, &Label::MouseUp, [&] { events.push_back("up"); });
+  QObject::connect(&label, &Label::Click, [&] { events.push_back("click"); });
+  QObject::connect(&label, &Label::DblClick, [&] { events.push_back("double"); });
+  for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    QTest::mousePress(&label, button, {}, QPoint(5, 5));
+    EXPECT_FALSE(label.Pressed()) << button;
+    QTest::mouseRelease(&label, button, {}, QPoint(5, 5));
+    QTest::mouseDClick(&label, button, {}, QPoint(5, 5));
+    QTest::mouseRelease(&label, button, {}, QPoint(5, 5));
+    EXPECT_TRUE(events.empty()) << button;
+  }
+  QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(events, (std::vector<QString>{"down", "up", "click"}));
+}
+
+// Buttons and switches are Tab stops, static labels and disabled ones are not; a click takes
+// no focus; the dotted mark shows only while the focus came from the keyboard; Space clicks on
+// release, Return and Enter at once, held keys repeat nothing.
+TEST(LabelTest, ButtonsAndSwitchesWorkFromTheKeyboard) {
+  Form form;
+  form.SetClientSizeTwips(3000, 3000);
+  auto* box = form.AddControl<TextBox>("Box", 150, 150, 1500, 285);
+  auto* text = form.AddControl<Label>("Text", 150, 600, 900, 300);
+  auto* button = form.AddControl<Label>("Button", 150, 1000, 900, 300);
+  auto* off = form.AddControl<Label>("Off", 150, 1400, 900, 300);
+  auto* toggle = form.AddControl<Label>("Switch", 150, 1800, 900, 300);
+  button->SetAccessibleRole(QAccessible::Button);
+  button->SetCentred(true);
+  button->SetCaption("Add");
+  off->SetAccessibleRole(QAccessible::Button);
+  off->setEnabled(false);
+  toggle->SetAccessibleRole(QAccessible::CheckBox);
+  EXPECT_EQ(text->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QSignalSpy clicks(button, &Label::Click);
+
+  box->setFocus();
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), box->editor());  // the click left the focus there
+
+  const QImage unmarked = button->grab().toImage();
+  QTest::keyClick(box->editor(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  EXPECT_TRUE(button->ShowsFocusMark());
+  EXPECT_NE(button->grab().toImage(), unmarked);
+  QTest::keyClick(button, Qt::Key_Tab);  // past the disabled button
+  EXPECT_EQ(QApplication::focusWidget(), toggle);
+  QTest::keyClick(toggle, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), box->editor());
+  QTest::keyClick(box->editor(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), toggle);
+  QTest::keyClick(toggle, Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+
+  QTest::keyPress(button, Qt::Key_Space);
+  EXPECT_TRUE(button->Pressed());
+  EXPECT_EQ(clicks.count(), 1);
+  QTest::keyRelease(button, Qt::Key_Space);
+  EXPECT_FALSE(button->Pressed());
+  EXPECT_EQ(clicks.count(), 2);
+  QTest::keyClick(button, Qt::Key_Return);
+  QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(clicks.count(), 4);
+  QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+  QApplication::sendEvent(button, &held);
+  EXPECT_EQ(clicks.count(), 4);
+
+  // Focused by the program rather than the keyboard: no mark.
+  box->setFocus();
+  button->setFocus();
+  EXPECT_FALSE(button->ShowsFocusMark());
+  EXPECT_EQ(button->grab().toImage(), unmarked);
+}
+
+TEST(OptionButtonTest, ReturnSelectsAsSpaceDoes) {
+  QWidget window;
+  auto* one = new OptionButton(&window);
+  auto* two = new OptionButton(&window);
+  two->move(0, 30);
+  one->SetValue(true);
+  window.show();
+  QSignalSpy two_clicks(two, &OptionButton::Click);
+  QTest::keyClick(two, Qt::Key_Return);
+  EXPECT_TRUE(two->Value());
+  EXPECT_EQ(two_clicks.count(), 1);
+  QTest::keyClick(one, Qt::Key_Space);
+  EXPECT_TRUE(one->Value());
+}
+
+// Escape runs the window's escape action, and so does a close request (once the request has
+// been answered; the window stays up for the action to decide); Ctrl+Q runs the one quit
+// action in every form, from a box or a label alike.
+TEST(FormTest, EscapeCloseAndCtrlQRunTheirActions) {
+  int quits = 0;
+  Form::SetQuitAction([&] { ++quits; });
+  Form first;
+  Form second;
+  int escapes = 0;
+  second.SetEscapeAction([&] { ++escapes; });
+  auto* box = second.AddControl<TextBox>("Box", 150, 150, 1500, 285);
+  auto* label = second.AddControl<Label>("Button", 150, 600, 900, 300);
+  label->SetAccessibleRole(QAccessible::Button);
+  auto* other = first.AddControl<TextBox>("Box", 150, 150, 1500, 285);
+  // Window shortcuts come to the active window.
+  const auto activate = [](Form& form) {
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+  };
+  ASSERT_TRUE(activate(second));
+
+  QTest::keyClick(box->editor(), Qt::Key_Escape);
+  QTest::keyClick(label, Qt::Key_Escape);
+  EXPECT_EQ(escapes, 2);
+  EXPECT_FALSE(second.close());
+  EXPECT_TRUE(second.isVisible());
+  EXPECT_EQ(escapes, 2);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(escapes, 3);
+  QTest::keyClick(box->editor(), Qt::Key_Q, Qt::ControlModifier);
+  QTest::keyClick(label, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quits, 2);
+  EXPECT_EQ(box->Text(), "");  // the key typed nothing
+
+  ASSERT_TRUE(activate(first));
+  QTest::keyClick(other->editor(), Qt::Key_Escape);  // no escape action there
+  EXPECT_FALSE(first.close());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(first.isVisible());
+  EXPECT_EQ(escapes, 3);
+  QTest::keyClick(other->editor(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quits, 3);
+  Form::SetQuitAction(nullptr);
+  QTest::keyClick(other->editor(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quits, 3);
+}
+
+// A form hidden while active gives the activation back to the window it was opened from; one
+// hidden while another window is active leaves that one alone.
+TEST(FormTest, HidingGivesTheActivationBackToTheOpener) {
+  Form opener;
+  Form opened;
+  Form other;
+  const auto activate = [](Form& form) {
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+  };
+  ASSERT_TRUE(activate(opener));
+  ASSERT_TRUE(activate(opened));
+  opened.hide();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&opener));
+
+  ASSERT_TRUE(activate(opened));
+  ASSERT_TRUE(activate(other));
+  opened.hide();
+  QTest::qWait(20);
+  EXPECT_TRUE(other.isActiveWindow());
+}
+
+// Under a dark application palette a form keeps its light colours, and so does everything in
+// it: label text, a label's border, a box.
+TEST(FormTest, KeepsItsLightColoursUnderADarkTheme) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(230, 230, 230), QColor(30, 30, 30));
+  dark.setColor(QPalette::Base, QColor(20, 20, 20));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  QApplication::setPalette(dark);
+  {
+    Form form;
+    form.SetClientSizeTwips(3000, 1500);
+    auto* caption = form.AddControl<Label>("Caption", 150, 150, 1500, 300);
+    caption->SetCaption("Exit");
+    auto* button = form.AddControl<Label>("Button", 150, 600, 900, 300);
+    button->SetBorder(true);
+    auto* box = form.AddControl<TextBox>("Box", 150, 1000, 1500, 285);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPalette fixed = Form::FixedPalette();
+    for (const QPalette::ColorRole role :
+         {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+          QPalette::ButtonText}) {
+      EXPECT_EQ(form.palette().color(role), fixed.color(role)) << role;
+      EXPECT_EQ(box->editor()->palette().color(role), fixed.color(role)) << role;
+    }
+    EXPECT_GE(Contrast(fixed.color(QPalette::WindowText), fixed.color(QPalette::Window)), 7.0);
+    EXPECT_GE(Contrast(fixed.color(QPalette::Text), fixed.color(QPalette::Base)), 7.0);
+
+    const QImage image = form.grab().toImage();
+    const QColor background = image.pixelColor(3, 3);
+    EXPECT_EQ(background, fixed.color(QPalette::Window));
+    QColor darkest = background;
+    const QRect text_area = caption->geometry();
+    for (int y = text_area.top(); y <= text_area.bottom(); ++y) {
+      for (int x = text_area.left(); x <= text_area.right(); ++x) {
+        if (image.pixelColor(x, y).lightness() < darkest.lightness())
+          darkest = image.pixelColor(x, y);
+      }
+    }
+    EXPECT_GE(Contrast(darkest, background), 7.0);
+    EXPECT_GE(Contrast(image.pixelColor(button->geometry().topLeft()), background), 4.5);
+  }
+  QApplication::setPalette(before);
+}
+
+// A left drag that starts on the bare background moves the window with the pointer; one that
+// starts on a control, or with another button, does not.
+TEST(FormTest, ADragOnTheBackgroundMovesTheWindow) {
+  Form form;
+  form.SetClientSizeTwips(3000, 3000);
+  form.SetPlaceTwips(1500, 1500);
+  auto* label = form.AddControl<Label>("Label", 150, 150, 900, 300);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QPoint start = form.pos();
+  const QPoint grip(100, 100);
+  const QPoint global = start + grip;
+  SendMouse(&form, QEvent::MouseButtonPress, grip, global, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(&form, QEvent::MouseMove, grip, global + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+  SendMouse(&form, QEvent::MouseMove, grip, global + QPoint(40, -10), Qt::NoButton, Qt::LeftButton);
+  SendMouse(&form, QEvent::MouseButtonRelease, grip, global + QPoint(40, -10), Qt::LeftButton,
+            Qt::NoButton);
+  EXPECT_EQ(form.pos(), start + QPoint(40, -10));
+  const QPoint moved = form.pos();
+  SendMouse(&form, QEvent::MouseMove, grip, global, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(form.pos(), moved);  // released: moves no more
+
+  SendMouse(&form, QEvent::MouseButtonPress, grip, global, Qt::RightButton, Qt::RightButton);
+  SendMouse(&form, QEvent::MouseMove, grip, global + QPoint(5, 5), Qt::NoButton, Qt::RightButton);
+  SendMouse(&form, QEvent::MouseButtonRelease, grip, global, Qt::RightButton, Qt::NoButton);
+  const QPoint on_label(5, 5);
+  SendMouse(label, QEvent::MouseButtonPress, on_label, label->mapToGlobal(on_label), Qt::LeftButton,
+            Qt::LeftButton);
+  SendMouse(label, QEvent::MouseMove, on_label, label->mapToGlobal(on_label) + QPoint(5, 5),
+            Qt::NoButton, Qt::LeftButton);
+  SendMouse(label, QEvent::MouseButtonRelease, on_label, label->mapToGlobal(on_label),
+            Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(form.pos(), moved);
+}
+
+// The help window's size and place at 200 % on a 1920 x 1080 screen reach below its bottom:
+// moved up just enough. When shown, a form lies inside its screen's available area.
+TEST(FormTest, StaysInsideTheScreen) {
+  Form form;
+  form.SetClientSizeTwips(7470, 4455);
+  form.SetPlaceTwips(4350, 4425);
+  ASSERT_EQ(form.frameGeometry(), QRect(290, 295, 500, 299));
+  form.KeepInside(QRect(0, 0, 960, 540));
+  EXPECT_EQ(form.pos(), QPoint(290, 241));
+
+  const QRect available = form.screen()->availableGeometry();
+  form.move(available.right() - 10, available.bottom() - 10);
+  form.show();
+  EXPECT_TRUE(available.contains(form.frameGeometry())) << available.width();
+}
+
+// Without a display the program says so in one line and does not start; a chosen platform or a
+// Wayland display is left to Qt.
+TEST(DisplayTest, NoDisplayIsReportedInOneLine) {
+  struct Case {
+    bool chosen;
+    const char* display;
+    const char* wayland;
+    bool answers;
+    std::string said;  // empty: the program goes on
+  };
+  const Case cases[] = {
+      {false, nullptr, nullptr, false,
+       "longhand: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {false, "", "", false,
+       "longhand: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {false, ":99", nullptr, false, "longhand: cannot open the display \":99\""},
+      {false, ":0", nullptr, true, ""},
+      {false, nullptr, "wayland-0", false, ""},
+      {true, nullptr, nullptr, false, ""},  // QT_QPA_PLATFORM=offscreen, or -platform
+  };
+  for (const Case& c : cases) {
+    const std::string said = DisplayProblem(c.chosen, c.display, c.wayland, c.answers);
+    EXPECT_EQ(said, c.said) << (c.display != nullptr ? c.display : "(no DISPLAY)");
+    EXPECT_EQ(said.find('\n'), std::string::npos);
+  }
 }
 
 }  // namespace

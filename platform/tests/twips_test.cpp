@@ -49,5 +49,34 @@ TEST(TwipsTest, RectanglesSharingAnEdgeStayAdjacent) {
   EXPECT_EQ(a.right() + 1, b.left());
 }
 
+// A window is moved just enough to lie inside the screen's available area.
+TEST(TwipsTest, MoveInsideMovesAWindowJustEnough) {
+  const QRect screen(0, 0, 960, 540);        // 1920 x 1080 at 200 %
+  const QRect below_panel(0, 32, 960, 508);  // a panel along the top
+  struct Case {
+    const char* what;
+    QRect window;
+    QRect area;
+    QPoint corner;
+  };
+  const Case cases[] = {
+      {"inside already", QRect(93, 66, 299, 207), screen, QPoint(93, 66)},
+      {"touching the corner", QRect(661, 333, 299, 207), screen, QPoint(661, 333)},
+      {"past the bottom", QRect(290, 295, 500, 299), screen, QPoint(290, 241)},
+      {"past the right", QRect(800, 10, 299, 207), screen, QPoint(661, 10)},
+      {"past both", QRect(900, 500, 299, 207), screen, QPoint(661, 333)},
+      {"above and left", QRect(-40, -5, 299, 207), screen, QPoint(0, 0)},
+      {"under a panel", QRect(93, 10, 299, 207), below_panel, QPoint(93, 32)},
+      {"taller than the area", QRect(100, 300, 299, 600), screen, QPoint(100, 0)},
+      {"wider and taller", QRect(50, 50, 1200, 600), below_panel, QPoint(0, 32)},
+      {"no area", QRect(900, 500, 299, 207), QRect(), QPoint(900, 500)},
+  };
+  for (const Case& c : cases) {
+    const QRect moved = MoveInside(c.window, c.area);
+    EXPECT_EQ(moved.topLeft(), c.corner) << c.what;
+    EXPECT_EQ(moved.size(), c.window.size()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace platform

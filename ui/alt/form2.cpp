@@ -9,6 +9,7 @@ namespace ui {
 
 Form2::Form2(QWidget* parent) : Form(parent) {
   setObjectName(QStringLiteral("Form2"));
+  setAccessibleName(QStringLiteral("Longhand – alternative mode"));
   SetShowInTaskbar(false);
   SetClientSizeTwips(4455, 3195);
   SetPlaceTwips(1395, 4125);
@@ -55,6 +56,10 @@ Form2::Form2(QWidget* parent) : Form(parent) {
   Label5 = label("Label5", QStringLiteral("1"), 1800, 2520, 90);
   label("Label7", QStringLiteral("Length of 3rd number:"), 120, 2760, 1560);
   Label6 = label("Label6", QStringLiteral("1"), 1800, 2760, 90);
+  // Each length readout is read with its caption.
+  findChild<platform::Label*>(QStringLiteral("Label2"))->setBuddy(Label4);
+  findChild<platform::Label*>(QStringLiteral("Label3"))->setBuddy(Label5);
+  findChild<platform::Label*>(QStringLiteral("Label7"))->setBuddy(Label6);
 
   connect(Text1, &platform::TextBox::Change, this, &Form2::Text1_Change);
   connect(Text2, &platform::TextBox::Change, this, &Form2::Text2_Change);

@@ -30,6 +30,7 @@ LayoutInputs ReadLayoutInputs() {
 
 Form3::Form3(QWidget* parent) : Form(parent) {
   setObjectName(QStringLiteral("Form3"));
+  setAccessibleName(QStringLiteral("Longhand – layout"));
   SetShowInTaskbar(false);
   SetClientSizeTwips(4455, 3195);
   SetPlaceTwips(5910, 2565);

@@ -28,6 +28,7 @@ constexpr std::array<Place, kHelpTopicCount> kTopicPlaces = {{
 
 Form4::Form4(QWidget* parent) : Form(parent) {
   setObjectName(QStringLiteral("Form4"));
+  setAccessibleName(QStringLiteral("Longhand – help"));
   SetShowInTaskbar(true);
   SetClientSizeTwips(7470, 4455);
   SetPlaceTwips(4350, 4425);

@@ -1,6 +1,7 @@
 #include "ui/main/form1.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <initializer_list>
 
 #include "arith/count/count.h"
@@ -32,6 +33,12 @@ bool ToggleWindow(W* window, platform::Label* window_switch, Show show) {
     window->HideWindow();
   }
   window_switch->SetSwitchOn(on);
+  // Escape (or the desktop's close request) in that window is this switch's click.
+  if (auto* form = dynamic_cast<platform::Form*>(window)) {
+    form->SetEscapeAction([s = QPointer<platform::Label>(window_switch)] {
+      if (s != nullptr) s->PerformClick();
+    });
+  }
   return true;
 }
 
@@ -40,6 +47,7 @@ bool ToggleWindow(W* window, platform::Label* window_switch, Show show) {
 Form1::Form1(QWidget* parent)
     : platform::Form(parent), exit_action_([] { QCoreApplication::exit(0); }) {
   setObjectName(QStringLiteral("Form1"));
+  setAccessibleName(QStringLiteral("Longhand"));
   SetShowInTaskbar(false);
   SetClientSizeTwips(4455, 3075);
   SetPlaceTwips(1395, 990);
@@ -99,6 +107,10 @@ Form1::Form1(QWidget* parent)
   Text1->SetAccessibleName(QStringLiteral("First number"));
   Text2->SetAccessibleName(QStringLiteral("Second number"));
   Text3->SetAccessibleName(QStringLiteral("Result"));
+  // Each length readout is read with its caption.
+  Label2->setBuddy(Label4);
+  Label3->setBuddy(Label5);
+  Label7->setBuddy(Label6);
 
   setTabOrder(Text1, Text2);
   setTabOrder(Text2, Text3);
