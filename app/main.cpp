@@ -3,21 +3,13 @@
 #include <QApplication>
 #include <QIcon>
 #include <memory>
-#include <type_traits>
 
-#include "app/state/shared.h"
-#include "app/state/windows.h"
 #include "app/version.h"
-#include "ui/main/form1.h"
-#if defined(LONGHAND_HAVE_FORM2)
 #include "ui/alt/form2.h"
-#endif
-#if defined(LONGHAND_HAVE_FORM3)
 #include "ui/clip/form3.h"
-#endif
-#if defined(LONGHAND_HAVE_FORM4)
 #include "ui/help/form4.h"
-#endif
+#include "ui/main/form1.h"
+#include "ui/state/windows.h"
 
 namespace {
 
@@ -37,31 +29,15 @@ QIcon ProgramIcon() {
                           QIcon(QStringLiteral(":/longhand/icon.svg")));
 }
 
-// Registers `Window` for `register_factory` once it implements the registry's interface;
-// `prepare` runs on every window it creates.
-template <typename Interface, typename Window, typename Register>
-void RegisterWhenReady(Register register_factory, void (*prepare)(QWidget*) = nullptr) {
-  if constexpr (std::is_base_of_v<Interface, Window>) {
-    register_factory([prepare]() -> std::unique_ptr<Interface> {
-      auto window = std::make_unique<Window>();
-      if (prepare != nullptr) prepare(window.get());
-      return window;
-    });
-  }
-}
-
 void RegisterWindows() {
-#if defined(LONGHAND_HAVE_FORM2)
-  RegisterWhenReady<app::AltWindow, ui::Form2>(&app::Windows::RegisterForm2);
-#endif
-#if defined(LONGHAND_HAVE_FORM3)
-  RegisterWhenReady<app::ClipWindow, ui::Form3>(&app::Windows::RegisterForm3);
-#endif
-#if defined(LONGHAND_HAVE_FORM4)
+  ui::Windows::RegisterForm2([] { return std::make_unique<ui::Form2>(); });
+  ui::Windows::RegisterForm3([] { return std::make_unique<ui::Form3>(); });
   // The help window is the only one in the task bar, so the only one whose icon is seen.
-  RegisterWhenReady<app::HelpWindow, ui::Form4>(
-      &app::Windows::RegisterForm4, [](QWidget* window) { window->setWindowIcon(ProgramIcon()); });
-#endif
+  ui::Windows::RegisterForm4([] {
+    auto window = std::make_unique<ui::Form4>();
+    window->setWindowIcon(ProgramIcon());
+    return window;
+  });
 }
 
 }  // namespace
@@ -80,11 +56,11 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     ui::Form1 form1;
-    app::Windows::SetMain(&form1);
+    ui::Windows::SetMain(&form1);
     form1.show();
     form1.activateWindow();
     result = QApplication::exec();
-    app::Windows::Reset();
+    ui::Windows::Reset();
   }
   return result;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "count.h"
+#include "arith/count/count.h"
 #include "layouts.h"
 #include "module1.h"
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/state/shared.h"
-#include "app/state/windows.h"
-#include "platform/fakes.h"
+#include "ui/state/shared.h"
+#include "ui/state/windows.h"
+#include "platform/fakes/fakes.h"
 #include "platform/label_button.h"
 #include "platform/option_button.h"
 #include "platform/text_box.h"
@@ -79,39 +79,39 @@ const std::vector<Row> kRows = {
 class WindowsAccessibilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetShared();
-    app::Windows::Reset();
-    app::Windows::RegisterForm2([] { return std::make_unique<ui::Form2>(); });
-    app::Windows::RegisterForm3([] { return std::make_unique<ui::Form3>(); });
-    app::Windows::RegisterForm4([] { return std::make_unique<ui::Form4>(); });
+    ui::ResetShared();
+    ui::Windows::Reset();
+    ui::Windows::RegisterForm2([] { return std::make_unique<ui::Form2>(); });
+    ui::Windows::RegisterForm3([] { return std::make_unique<ui::Form3>(); });
+    ui::Windows::RegisterForm4([] { return std::make_unique<ui::Form4>(); });
     main_ = std::make_unique<ui::Form1>();
     main_->SetExitAction([] {});
-    app::Windows::SetMain(main_.get());
+    ui::Windows::SetMain(main_.get());
     main_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
   }
   void TearDown() override {
-    app::Windows::Reset();
+    ui::Windows::Reset();
     main_.reset();
-    app::ResetShared();
+    ui::ResetShared();
   }
 
   QWidget* Window(int n) {
     switch (n) {
       case 2:
-        return dynamic_cast<QWidget*>(app::Windows::Form2());
+        return dynamic_cast<QWidget*>(ui::Windows::Form2());
       case 3:
-        return dynamic_cast<QWidget*>(app::Windows::Form3());
+        return dynamic_cast<QWidget*>(ui::Windows::Form3());
       case 4:
-        return dynamic_cast<QWidget*>(app::Windows::Form4());
+        return dynamic_cast<QWidget*>(ui::Windows::Form4());
       default:
         return main_.get();
     }
   }
-  app::Window* Secondary(int n) {
-    if (n == 2) return app::Windows::Form2();
-    if (n == 3) return app::Windows::Form3();
-    if (n == 4) return app::Windows::Form4();
+  ui::Window* Secondary(int n) {
+    if (n == 2) return ui::Windows::Form2();
+    if (n == 3) return ui::Windows::Form3();
+    if (n == 4) return ui::Windows::Form4();
     return nullptr;
   }
 
@@ -124,7 +124,7 @@ TEST_F(WindowsAccessibilityTest, EveryControlHasItsNameRoleAndState) {
     SCOPED_TRACE(testing::Message() << "Form" << row.window << " " << row.object);
     QWidget* window = Window(row.window);
     ASSERT_NE(window, nullptr);
-    if (app::Window* secondary = Secondary(row.window)) secondary->ShowWindow();
+    if (ui::Window* secondary = Secondary(row.window)) secondary->ShowWindow();
     QWidget* control = window->findChild<QWidget*>(QString::fromLatin1(row.object));
     ASSERT_NE(control, nullptr);
     // A text box is read where the focus goes: its editor.
@@ -153,7 +153,7 @@ TEST_F(WindowsAccessibilityTest, EveryControlHasItsNameRoleAndState) {
       QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(-5, -5));  // off it: no command
       EXPECT_FALSE(iface->state().pressed);
     }
-    if (app::Window* secondary = Secondary(row.window)) secondary->HideWindow();
+    if (ui::Window* secondary = Secondary(row.window)) secondary->HideWindow();
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(WindowsAccessibilityTest, EveryCaptionFitsItsControl) {
   for (int n = 1; n <= 4; ++n) {
     QWidget* window = Window(n);
     ASSERT_NE(window, nullptr);
-    if (app::Window* secondary = Secondary(n)) secondary->ShowWindow();
+    if (ui::Window* secondary = Secondary(n)) secondary->ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     for (platform::Label* label : window->findChildren<platform::Label*>()) {
       SCOPED_TRACE(testing::Message() << "Form" << n << " " << label->objectName().toStdString()

@@ -37,13 +37,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state/shared.h"
+#include "ui/state/shared.h"
 #include "arith/module1.h"
-#include "number_box.h"
+#include "platform/numberbox/number_box.h"
 #include "platform/option_button.h"
 #include "platform/services.h"
 #include "platform/text_box.h"
-#include "platform/text_view.h"
+#include "ui/common/text_view.h"
 #include "ui/alt/form2.h"
 #include "ui/main/form1.h"
 
@@ -94,8 +94,8 @@ enum class Op { kAdd, kMultiply };
 
 Module1::Result Run(Op op, const QString& first, const QString& second) {
   return op == Op::kAdd
-             ? Module1::AddNumbers(platform::ViewOf(first), platform::ViewOf(second))
-             : Module1::MultiplyNumbers(platform::ViewOf(first), platform::ViewOf(second));
+             ? Module1::AddNumbers(ui::ViewOf(first), ui::ViewOf(second))
+             : Module1::MultiplyNumbers(ui::ViewOf(first), ui::ViewOf(second));
 }
 
 // One timed run, in milliseconds.
@@ -203,7 +203,7 @@ Row LiveKeystroke(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
   Row row{op == Op::kAdd ? "live Add" : "live Multiply", digits, {}, 0, 0};
   CountingDialogs dialogs;
   platform::Dialogs* old_dialogs = platform::SetDialogs(&dialogs);
-  app::ResetShared();
+  ui::ResetShared();
   {
     ui::Form2 form;
     form.ShowWindow();
@@ -242,7 +242,7 @@ Row LiveKeystroke(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
       Module1::NumberText expected;
       TimeDirect(s, op, text1->Text(), text2->Text(), probe, expected);
       if (text2->Text().size() != static_cast<qsizetype>(digits) + i + 1 ||
-          platform::ViewOf(text3->Text()) != expected) {
+          ui::ViewOf(text3->Text()) != expected) {
         ++row.wrong;
       }
       if (i >= warmup) row.samples.push_back(s);
@@ -257,7 +257,7 @@ Row MainCommand(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
   Row row{op == Op::kAdd ? "main Add" : "main Multiply", digits, {}, 0, 0};
   CountingDialogs dialogs;
   platform::Dialogs* old_dialogs = platform::SetDialogs(&dialogs);
-  app::ResetShared();
+  ui::ResetShared();
   {
     ui::Form1 form;
     form.show();
@@ -294,7 +294,7 @@ Row MainCommand(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
       if (paints.paints == 0) ++row.unpainted;
       Module1::NumberText expected;
       TimeDirect(s, op, first, second, probe, expected);
-      if (platform::ViewOf(text3->Text()) != expected) ++row.wrong;
+      if (ui::ViewOf(text3->Text()) != expected) ++row.wrong;
       if (i >= warmup) row.samples.push_back(s);
     }
   }

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/fakes.h"
+#include "platform/fakes/fakes.h"
 
 namespace platform {
 namespace {

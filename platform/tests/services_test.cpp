@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <climits>
 
-#include "platform/fakes.h"
+#include "platform/fakes/fakes.h"
 
 namespace platform {
 namespace {

@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "count.h"
+#include "arith/count/count.h"
 #include "fuzz_common.h"
 
 namespace {

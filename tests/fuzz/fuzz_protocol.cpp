@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "count.h"
+#include "arith/count/count.h"
 #include "fuzz_common.h"
 #include "protocol.h"
 

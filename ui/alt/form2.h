@@ -8,22 +8,23 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
-#include "app/state/windows.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
 #include "platform/option_button.h"
 #include "platform/text_box.h"
+#include "ui/state/windows.h"
 
 namespace ui {
 
-class Form2 : public platform::Form, public app::AltWindow {
+class Form2 : public platform::Form, public ui::AltWindow {
   Q_OBJECT
 
  public:
   explicit Form2(QWidget* parent = nullptr);
 
-  // app::AltWindow
+  // ui::AltWindow
   bool Shown() const override { return IsShown(); }
   void ShowWindow() override;
   void HideWindow() override { hide(); }
@@ -34,8 +35,8 @@ class Form2 : public platform::Form, public app::AltWindow {
   void Text1_Change();
   void Text2_Change();
   // Select the whole text of the box.
-  void Text1_GotFocus() { text1_->SelectAll(); }
-  void Text2_GotFocus() { text2_->SelectAll(); }
+  void Text1_GotFocus() { Text1->SelectAll(); }
+  void Text2_GotFocus() { Text2->SelectAll(); }
 
  private:
   // An emptied box gets "0", selected so that the next key replaces it. Writing it is a change
@@ -44,16 +45,15 @@ class Form2 : public platform::Form, public app::AltWindow {
   // Computes Text1 op Text2 into Text3, then takes EndTick and fills the readouts.
   void Recalculate();
 
-  platform::TextBox* text1_;
-  platform::TextBox* text2_;
-  platform::TextBox* text3_;
-  platform::OptionButton* option1_;
-  platform::OptionButton* option2_;
-  platform::OptionButton* option3_;
-  platform::Label* label1_;  // time
-  platform::Label* label4_;  // length of Text1
-  platform::Label* label5_;  // length of Text2
-  platform::Label* label6_;  // length of Text3
+  platform::TextBox* Text1;
+  platform::TextBox* Text2;
+  platform::TextBox* Text3;
+  // Option1..Option3, in the order of kOperations.
+  std::vector<platform::OptionButton*> options_;
+  platform::Label* Label1;  // time
+  platform::Label* Label4;  // length of Text1
+  platform::Label* Label5;  // length of Text2
+  platform::Label* Label6;  // length of Text3
 };
 
 }  // namespace ui

@@ -9,7 +9,7 @@
 #include <QString>
 #include <string>
 
-#include "app/state/windows.h"
+#include "ui/state/windows.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
 #include "platform/option_button.h"
@@ -30,13 +30,13 @@ struct LayoutInputs {
 // LastOperator as the main window's last command left it.
 LayoutInputs ReadLayoutInputs();
 
-class Form3 : public platform::Form, public app::ClipWindow {
+class Form3 : public platform::Form, public ui::ClipWindow {
   Q_OBJECT
 
  public:
   explicit Form3(QWidget* parent = nullptr);
 
-  // app::ClipWindow
+  // ui::ClipWindow
   bool Shown() const override { return IsShown(); }
   void ShowWindow() override;
   void HideWindow() override { hide(); }
@@ -47,19 +47,19 @@ class Form3 : public platform::Form, public app::ClipWindow {
   void Option1_Click();  // "Above": the stacked layout
   void Option2_Click();  // "In line": the one-line layout
   void Label1_Click();   // "Copy"
-  void Label1_MouseDown() { label1_->SetForeColor(platform::kRed); }
-  void Label1_MouseUp() { label1_->SetForeColor(platform::kBlack); }
+  void Label1_MouseDown() { Label1->SetForeColor(platform::kRed); }
+  void Label1_MouseUp() { Label1->SetForeColor(platform::kBlack); }
 
-  QString LayoutText() const { return text1_->Text(); }
+  QString LayoutText() const { return Text1->Text(); }
 
  private:
   enum class Kind { kStacked, kInline };
   void WriteLayout(Kind kind);
 
-  platform::MultiLineTextBox* text1_;
-  platform::OptionButton* option1_;
-  platform::OptionButton* option2_;
-  platform::Label* label1_;
+  platform::MultiLineTextBox* Text1;
+  platform::OptionButton* Option1;
+  platform::OptionButton* Option2;
+  platform::Label* Label1;
 };
 
 // The messages "Copy" ends with.

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "platform/fonts.h"
-#include "platform/text_view.h"
+#include "ui/common/text_view.h"
 #include "ui/help/help_text.h"
 
 namespace ui {
@@ -41,7 +41,7 @@ Form4::Form4(QWidget* parent) : Form(parent) {
     const Place& place = kTopicPlaces[static_cast<std::size_t>(topic - 1)];
     auto* label = AddControl<platform::Label>(QStringLiteral("Label%1").arg(topic), place.left,
                                               place.top, place.width, place.height);
-    label->SetCaption(platform::ToQString(HelpTopicCaption(topic)));
+    label->SetCaption(ToQString(HelpTopicCaption(topic)));
     label->SetAutoSize(true);
     label->SetForeColor(platform::kBlack);
     // A check box for assistive technology, checked while its text is shown.
@@ -76,7 +76,7 @@ void Form4::TopicClick(std::int32_t topic) {
   for (platform::Label* other : topics_) other->SetSwitchOn(false);
   label->SetSwitchOn(true);
   BuildHelpText(topic, help_text_);
-  lbl_help_->SetCaption(platform::ToQString(help_text_));
+  lbl_help_->SetCaption(ToQString(help_text_));
 }
 
 }  // namespace ui

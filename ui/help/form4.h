@@ -8,19 +8,19 @@
 #include <cstdint>
 #include <string>
 
-#include "app/state/windows.h"
+#include "ui/state/windows.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
 
 namespace ui {
 
-class Form4 : public platform::Form, public app::HelpWindow {
+class Form4 : public platform::Form, public ui::HelpWindow {
   Q_OBJECT
 
  public:
   explicit Form4(QWidget* parent = nullptr);
 
-  // app::HelpWindow
+  // ui::HelpWindow
   bool Shown() const override { return IsShown(); }
   void ShowWindow() override;
   void HideWindow() override { hide(); }

@@ -3,16 +3,12 @@
 #include <QCoreApplication>
 #include <initializer_list>
 
-#include "app/state/shared.h"
-#include "count.h"
-#include "platform/refusal.h"
+#include "arith/count/count.h"
 #include "platform/services.h"
-#include "platform/text_view.h"
+#include "ui/common/text_view.h"
+#include "ui/state/shared.h"
 
 namespace ui {
-
-using platform::ToQString;
-using platform::ViewOf;
 
 namespace {
 
@@ -71,11 +67,18 @@ Form1::Form1(QWidget* parent)
   Text2 = box("Text2", QStringLiteral("0"), {120, 480, 4095, 285});
   Text3 = box("Text3", QStringLiteral("0"), {120, 840, 4095, 285});
   Text3->SetLocked(true);
-  Label11 = button("Label11", QStringLiteral("Add (+)"), {120, 1320, 945, 255});
-  Label11->SetForeColor(platform::kBlack);
-  Label12 = button("Label12", QStringLiteral("Subtract (-)"), {1200, 1320, 945, 255});
-  Label13 = button("Label13", QStringLiteral("Multiply (*)"), {2280, 1320, 945, 255});
-  Label14 = button("Label14", QStringLiteral("Divide (/)"), {3360, 1320, 945, 255});
+  // The operation buttons in a row, 1080 twips apart.
+  for (std::size_t i = 0; i < kOperations.size(); ++i) {
+    const Operation& operation = kOperations[i];
+    platform::Label* b = button(operation.button, QString::fromLatin1(operation.caption),
+                                {120 + 1080 * static_cast<int>(i), 1320, 945, 255});
+    b->SetForeColor(platform::kBlack);
+    operation_buttons_[i] = b;
+    connect(b, &platform::Label::Click, this, [this, &operation] { RunOperation(operation); });
+    connect(b, &platform::Label::MouseMove, this, [this, i] { OperationButton_MouseMove(i); });
+    connect(b, &platform::Label::MouseDown, this, [this, i] { OperationButton_MouseDown(i); });
+    connect(b, &platform::Label::MouseUp, this, [this, i] { OperationButton_MouseUp(i); });
+  }
   Label1 = label("Label1", QStringLiteral("[Time]"), {120, 1680, 435, 195}, true);
   Label2 = label("Label2", QStringLiteral("Length of 1st number:"), {120, 2040, 1545, 195}, true);
   Label4 = label("Label4", QStringLiteral("1"), {1800, 2040, 90, 195}, true);
@@ -110,22 +113,6 @@ Form1::Form1(QWidget* parent)
   connect(Text3, &platform::TextBox::KeyUp, this, &Form1::Text3_KeyUp);
   connect(Text3, &platform::TextBox::MouseMove, this, &Form1::Text3_MouseMove);
 
-  connect(Label11, &platform::Label::Click, this, &Form1::Label11_Click);
-  connect(Label12, &platform::Label::Click, this, &Form1::Label12_Click);
-  connect(Label13, &platform::Label::Click, this, &Form1::Label13_Click);
-  connect(Label14, &platform::Label::Click, this, &Form1::Label14_Click);
-  connect(Label11, &platform::Label::MouseMove, this, &Form1::Label11_MouseMove);
-  connect(Label12, &platform::Label::MouseMove, this, &Form1::Label12_MouseMove);
-  connect(Label13, &platform::Label::MouseMove, this, &Form1::Label13_MouseMove);
-  connect(Label14, &platform::Label::MouseMove, this, &Form1::Label14_MouseMove);
-  connect(Label11, &platform::Label::MouseDown, this, &Form1::Label11_MouseDown);
-  connect(Label12, &platform::Label::MouseDown, this, &Form1::Label12_MouseDown);
-  connect(Label13, &platform::Label::MouseDown, this, &Form1::Label13_MouseDown);
-  connect(Label14, &platform::Label::MouseDown, this, &Form1::Label14_MouseDown);
-  connect(Label11, &platform::Label::MouseUp, this, &Form1::Label11_MouseUp);
-  connect(Label12, &platform::Label::MouseUp, this, &Form1::Label12_MouseUp);
-  connect(Label13, &platform::Label::MouseUp, this, &Form1::Label13_MouseUp);
-  connect(Label14, &platform::Label::MouseUp, this, &Form1::Label14_MouseUp);
   connect(Label1, &platform::Label::MouseMove, this, &Form1::Label1_MouseMove);
 
   connect(Label10, &platform::Label::MouseDown, this, &Form1::Label10_MouseDown);
@@ -157,94 +144,47 @@ void Form1::SetInputsEnabled(bool enabled) {
       if (focusWidget() != nullptr && box->isAncestorOf(focusWidget())) focused_box_ = box;
     }
   }
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{Text1, Text2, Text3, Label11, Label12, Label13, Label14}) {
-    w->setEnabled(enabled);
-  }
+  for (QWidget* w : std::initializer_list<QWidget*>{Text1, Text2, Text3}) w->setEnabled(enabled);
+  for (QWidget* w : operation_buttons_) w->setEnabled(enabled);
   if (enabled && focusWidget() == nullptr && focused_box_ != nullptr) focused_box_->setFocus();
 }
 
-void Form1::Calculate(const Operation& operation, char16_t sign) {
-  app::StartTick = platform::GetTickCount();
-  const QString first = Text1->Text();
-  const QString second = Text2->Text();
-  QString result_text;
-  const Module1::Result result = platform::RunGuarded([&] {
-    Module1::Result r = operation(ViewOf(first), ViewOf(second));
-    if (r.accepted()) result_text = ToQString(r.text);
-    return Module1::Result{Module1::NumberText(), r.outcome};
-  });
-  platform::ShowRefusal(result.outcome);
-  platform::ShowResult(Text3, result_text);
-  app::EndTick = platform::GetTickCount();
-
-  Label4->SetCaption(QString::number(Text1->Text().size()));
-  Label5->SetCaption(QString::number(Text2->Text().size()));
-  Label6->SetCaption(QString::number(Text3->Text().size()));
-  Label1->SetCaption(platform::MillisecondsText(app::StartTick, app::EndTick));
-  app::LastOperator.assign(1, sign);
-}
-
-void Form1::Label11_Click() { Calculate(&Module1::AddNumbers, u'+'); }
-void Form1::Label12_Click() { Calculate(&Module1::SubtractNumbers, u'-'); }
-void Form1::Label13_Click() { Calculate(&Module1::MultiplyNumbers, u'*'); }
-
-void Form1::Label14_Click() {
-  const QString answer = platform::InputBox(kDividePrompt, kDivideTitle, kDivideDefault);
-  const std::int32_t count = count::CountFromAnswer(ViewOf(answer));
-  Calculate(
-      [count](Module1::NumberView first, Module1::NumberView second) {
-        return Module1::DivideNumbers(first, second, count);
-      },
-      u'/');
+void Form1::RunOperation(const Operation& operation) {
+  std::int32_t count = 0;
+  if (operation.asks_count) {
+    const QString answer = platform::InputBox(kDividePrompt, kDivideTitle, kDivideDefault);
+    count = count::CountFromAnswer(ViewOf(answer));
+  }
+  StartTick = platform::GetTickCount();
+  Calculate({Text1, Text2, Text3, Label1, Label4, Label5, Label6}, operation, count);
+  LastOperator.assign(1, operation.sign);
 }
 
 void Form1::RunFunctionKey(int key_code) {
-  switch (key_code) {
-    case 112:
-      Label11_Click();
-      break;
-    case 113:
-      Label12_Click();
-      break;
-    case 114:
-      Label13_Click();
-      break;
-    case 115:
-      Label14_Click();
-      break;
-    default:
-      break;
-  }
+  if (const Operation* operation = OperationForKey(key_code)) RunOperation(*operation);
 }
 
 void Form1::Text1_KeyUp(int key_code, int /*shift*/) { RunFunctionKey(key_code); }
 void Form1::Text2_KeyUp(int key_code, int /*shift*/) { RunFunctionKey(key_code); }
 void Form1::Text3_KeyUp(int key_code, int /*shift*/) { RunFunctionKey(key_code); }
 
-void Form1::SetOperationColours(int red_button) {
-  platform::Label* const buttons[] = {Label11, Label12, Label13, Label14};
-  for (int i = 0; i < 4; ++i) {
-    buttons[i]->SetForeColor(i == red_button ? platform::kRed : platform::kBlack);
+void Form1::SetOperationColours(std::size_t red_button) {
+  for (std::size_t i = 0; i < operation_buttons_.size(); ++i) {
+    operation_buttons_[i]->SetForeColor(i == red_button ? platform::kRed : platform::kBlack);
   }
 }
 
-void Form1::Label11_MouseMove() { SetOperationColours(0); }
-void Form1::Label12_MouseMove() { SetOperationColours(1); }
-void Form1::Label13_MouseMove() { SetOperationColours(2); }
-void Form1::Label14_MouseMove() { SetOperationColours(3); }
-void Form1::Form_MouseMove() { SetOperationColours(-1); }
-void Form1::Label1_MouseMove() { SetOperationColours(-1); }
-void Form1::Text3_MouseMove() { SetOperationColours(-1); }
+void Form1::OperationButton_MouseMove(std::size_t index) { SetOperationColours(index); }
+void Form1::Form_MouseMove() { SetOperationColours(kNone); }
+void Form1::Label1_MouseMove() { SetOperationColours(kNone); }
+void Form1::Text3_MouseMove() { SetOperationColours(kNone); }
 
-void Form1::Label11_MouseDown() { Label11->SetForeColor(platform::kDarkRed); }
-void Form1::Label12_MouseDown() { Label12->SetForeColor(platform::kDarkRed); }
-void Form1::Label13_MouseDown() { Label13->SetForeColor(platform::kDarkRed); }
-void Form1::Label14_MouseDown() { Label14->SetForeColor(platform::kDarkRed); }
-void Form1::Label11_MouseUp() { Label11->SetForeColor(platform::kRed); }
-void Form1::Label12_MouseUp() { Label12->SetForeColor(platform::kRed); }
-void Form1::Label13_MouseUp() { Label13->SetForeColor(platform::kRed); }
-void Form1::Label14_MouseUp() { Label14->SetForeColor(platform::kRed); }
+void Form1::OperationButton_MouseDown(std::size_t index) {
+  operation_buttons_[index]->SetForeColor(platform::kDarkRed);
+}
+void Form1::OperationButton_MouseUp(std::size_t index) {
+  operation_buttons_[index]->SetForeColor(platform::kRed);
+}
 
 void Form1::Label10_MouseDown() { Label10->SetForeColor(platform::kRed); }
 void Form1::Label10_MouseUp() { Label10->SetForeColor(platform::kBlack); }
@@ -254,19 +194,19 @@ void Form1::Text1_GotFocus() { Text1->SetSelection(0, static_cast<int>(Text1->Te
 void Form1::Text2_GotFocus() { Text2->SetSelection(0, static_cast<int>(Text2->Text().size())); }
 
 void Form1::Label8_Click() {
-  if (ToggleWindow(app::Windows::Form2(), Label8, [](app::AltWindow& w) { w.ShowWindow(); })) {
-    app::ApplyMainInputsEnabled();
+  if (ToggleWindow(ui::Windows::Form2(), Label8, [](ui::AltWindow& w) { w.ShowWindow(); })) {
+    ui::ApplyMainInputsEnabled();
   }
 }
 
 void Form1::Label9_Click() {
-  if (ToggleWindow(app::Windows::Form3(), Label9, [](app::ClipWindow& w) { w.Open(); })) {
-    app::ApplyMainInputsEnabled();
+  if (ToggleWindow(ui::Windows::Form3(), Label9, [](ui::ClipWindow& w) { w.Open(); })) {
+    ui::ApplyMainInputsEnabled();
   }
 }
 
 void Form1::Label15_Click() {
-  ToggleWindow(app::Windows::Form4(), Label15, [](app::HelpWindow& w) { w.ShowWindow(); });
+  ToggleWindow(ui::Windows::Form4(), Label15, [](ui::HelpWindow& w) { w.ShowWindow(); });
 }
 
 }  // namespace ui

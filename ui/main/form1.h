@@ -4,57 +4,53 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
+#include <array>
+#include <cstddef>
 #include <functional>
 
-#include "app/state/windows.h"
-#include "arith/module1.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
 #include "platform/text_box.h"
+#include "ui/common/calculation.h"
+#include "ui/common/operations.h"
+#include "ui/state/windows.h"
 
 namespace ui {
 
-class Form1 : public platform::Form, public app::MainWindow {
+class Form1 : public platform::Form, public ui::MainWindow {
   Q_OBJECT
 
  public:
   explicit Form1(QWidget* parent = nullptr);
 
-  // app::MainWindow
+  // ui::MainWindow
   QString BoxText(int box) const override;
   void SetInputsEnabled(bool enabled) override;
 
   // What "Exit" does; QCoreApplication::exit(0) unless a test replaces it.
   void SetExitAction(std::function<void()> action) { exit_action_ = std::move(action); }
 
-  // The operation commands.
-  void Label11_Click();
-  void Label12_Click();
-  void Label13_Click();
-  void Label14_Click();
+  // The operation commands: Add, Subtract, Multiply and Divide, as the buttons Label11..Label14
+  // and the function keys F1..F4 run them (a row of kOperations each).
+  void RunOperation(const Operation& operation);
+  void Label11_Click() { RunOperation(kOperations[0]); }
+  void Label12_Click() { RunOperation(kOperations[1]); }
+  void Label13_Click() { RunOperation(kOperations[2]); }
+  void Label14_Click() { RunOperation(kOperations[3]); }
 
-  // Function keys F1..F4 released in one of the three boxes.
+  // A function key released in one of the three boxes.
   void Text1_KeyUp(int key_code, int shift);
   void Text2_KeyUp(int key_code, int shift);
   void Text3_KeyUp(int key_code, int shift);
 
-  // Pointer feedback of the operation buttons.
-  void Label11_MouseMove();
-  void Label12_MouseMove();
-  void Label13_MouseMove();
-  void Label14_MouseMove();
+  // Pointer feedback of the operation buttons: the button under the pointer is red, dark red
+  // while pressed; moving over the window, the time readout or the result box makes all black.
+  void OperationButton_MouseMove(std::size_t index);
+  void OperationButton_MouseDown(std::size_t index);
+  void OperationButton_MouseUp(std::size_t index);
   void Form_MouseMove();
   void Label1_MouseMove();
   void Text3_MouseMove();
-  void Label11_MouseDown();
-  void Label12_MouseDown();
-  void Label13_MouseDown();
-  void Label14_MouseDown();
-  void Label11_MouseUp();
-  void Label12_MouseUp();
-  void Label13_MouseUp();
-  void Label14_MouseUp();
 
   // "Exit".
   void Label10_MouseDown();
@@ -71,20 +67,16 @@ class Form1 : public platform::Form, public app::MainWindow {
   void Label15_Click();  // "Help"
 
  private:
-  using Operation = std::function<Module1::Result(Module1::NumberView, Module1::NumberView)>;
-
-  // The steps every command shares: ticks, read, calculate, write, readouts, operator.
-  void Calculate(const Operation& operation, char16_t sign);
   void RunFunctionKey(int key_code);
-  void SetOperationColours(int red_button);  // 0..3, or -1 for none
+  // The button at `red_button` red, the others black; kNone for all black.
+  static constexpr std::size_t kNone = kOperations.size();
+  void SetOperationColours(std::size_t red_button);
 
   platform::TextBox* Text1;
   platform::TextBox* Text2;
   platform::TextBox* Text3;
-  platform::Label* Label11;
-  platform::Label* Label12;
-  platform::Label* Label13;
-  platform::Label* Label14;
+  // Label11..Label14, in the order of kOperations.
+  std::array<platform::Label*, kOperations.size()> operation_buttons_{};
   platform::Label* Label1;
   platform::Label* Label2;
   platform::Label* Label4;

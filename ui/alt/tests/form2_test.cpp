@@ -6,8 +6,8 @@
 #include <QTest>
 #include <climits>
 
-#include "app/state/shared.h"
-#include "platform/fakes.h"
+#include "ui/state/shared.h"
+#include "platform/fakes/fakes.h"
 
 namespace ui {
 namespace {
@@ -15,11 +15,11 @@ namespace {
 class Form2Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetShared();
+    ui::ResetShared();
     form.ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   }
-  void TearDown() override { app::ResetShared(); }
+  void TearDown() override { ui::ResetShared(); }
 
   template <typename T>
   T* Get(const char* name) {
@@ -76,6 +76,25 @@ TEST_F(Form2Test, EachKeystrokeRecalculatesWithTheSelectedOperation) {
   Type(1, "5");
   EXPECT_EQ(Box(3)->Text(), "95,");  // 125 - 30, whichever box changed
   EXPECT_TRUE(fake.dialogs.messages.empty());
+}
+
+// Each readout shows its own box's length, and each option its own operation.
+TEST_F(Form2Test, EachOptionCalculatesItsOperationAndEachReadoutItsBox) {
+  struct Case {
+    const char* option;
+    const char* result;
+  };
+  for (const Case& c : {Case{"Option1", "12278,"}, Case{"Option2", "12412,"},
+                        Case{"Option3", "-827115,"}}) {
+    QTest::mouseClick(Get<platform::OptionButton>(c.option), Qt::LeftButton);
+    Box(1)->SetText("12345");
+    Box(2)->SetText("-6");
+    Box(2)->SetText("-67");  // a change, so it recalculates with the option
+    EXPECT_EQ(Box(3)->Text(), c.result) << c.option;
+    EXPECT_EQ(Caption("Label4"), "5") << c.option;
+    EXPECT_EQ(Caption("Label5"), "3") << c.option;
+    EXPECT_EQ(Caption("Label6"), QString::number(qstrlen(c.result))) << c.option;
+  }
 }
 
 // Emptying a box writes "0" into it; that write runs the change handling nested, and the
@@ -167,7 +186,7 @@ TEST_F(Form2Test, ABadNumberIsReportedAtEveryKeystroke) {
 }
 
 TEST_F(Form2Test, HidingKeepsEverythingAndLastOperatorIsNeverWritten) {
-  app::LastOperator = std::u16string(1, u'/');  // not u"/": g++ 12 warns wrongly
+  ui::LastOperator = std::u16string(1, u'/');  // not u"/": g++ 12 warns wrongly
   QTest::mouseClick(Get<platform::OptionButton>("Option2"), Qt::LeftButton);
   Type(1, "8");
   form.HideWindow();
@@ -179,7 +198,7 @@ TEST_F(Form2Test, HidingKeepsEverythingAndLastOperatorIsNeverWritten) {
   EXPECT_EQ(form.SelectedOption(), 2);
   EXPECT_EQ(Caption("Label4"), "2");
   EXPECT_EQ(Caption("Label1"), "0 milliseconds");
-  EXPECT_EQ(app::LastOperator, u"/");
+  EXPECT_EQ(ui::LastOperator, u"/");
 }
 
 }  // namespace

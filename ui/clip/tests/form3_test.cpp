@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/state/shared.h"
-#include "platform/fakes.h"
+#include "ui/state/shared.h"
+#include "platform/fakes/fakes.h"
 #include "ui/alt/form2.h"
 #include "ui/help/form4.h"
 #include "ui/main/form1.h"
@@ -27,21 +27,21 @@ const char* const kMainInputs[] = {"Text1",   "Text2",   "Text3",  "Label11",
 class ClipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetShared();
-    app::Windows::Reset();
-    app::Windows::RegisterForm2([] { return std::make_unique<Form2>(); });
-    app::Windows::RegisterForm3([] { return std::make_unique<Form3>(); });
-    app::Windows::RegisterForm4([] { return std::make_unique<Form4>(); });
+    ui::ResetShared();
+    ui::Windows::Reset();
+    ui::Windows::RegisterForm2([] { return std::make_unique<Form2>(); });
+    ui::Windows::RegisterForm3([] { return std::make_unique<Form3>(); });
+    ui::Windows::RegisterForm4([] { return std::make_unique<Form4>(); });
     main_ = std::make_unique<Form1>();
     main_->SetExitAction([] {});
-    app::Windows::SetMain(main_.get());
+    ui::Windows::SetMain(main_.get());
     main_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
   }
   void TearDown() override {
-    app::Windows::Reset();
+    ui::Windows::Reset();
     main_.reset();
-    app::ResetShared();
+    ui::ResetShared();
   }
 
   template <typename T>
@@ -60,8 +60,8 @@ class ClipTest : public ::testing::Test {
   void ClickHelp() { Click(MainLabel("Label15")); }
 
   // The registered windows; the registry creates them on first use.
-  static Form2& Alt() { return Registered<Form2>(app::Windows::Form2()); }
-  static Form3& Clip() { return Registered<Form3>(app::Windows::Form3()); }
+  static Form2& Alt() { return Registered<Form2>(ui::Windows::Form2()); }
+  static Form3& Clip() { return Registered<Form3>(ui::Windows::Form3()); }
   template <typename T, typename Interface>
   static T& Registered(Interface* window) {
     auto* form = dynamic_cast<T*>(window);
@@ -93,7 +93,7 @@ TEST_F(ClipTest, BeforeAnyCalculationClipLaysOutTheStartZeros) {
   ASSERT_TRUE(Clip().Shown());
   EXPECT_EQ(LayoutBox()->Text(), expected);
   EXPECT_TRUE(ClipOption("Option1")->Value());
-  EXPECT_TRUE(app::LastOperator.empty());
+  EXPECT_TRUE(ui::LastOperator.empty());
 
   Copy();
   EXPECT_EQ(fake.clipboard.text, expected);
@@ -114,14 +114,14 @@ TEST_F(ClipTest, ClipTakesTheMainWindowsLastCalculation) {
 // While the live window is shown its boxes and its option are the calculation, and its
 // operator stays in LastOperator after it is hidden again.
 TEST_F(ClipTest, ClipFromTheLiveWindowTakesItsNumbersAndOperator) {
-  app::LastOperator = std::u16string(1, u'/');
+  ui::LastOperator = std::u16string(1, u'/');
   ClickAlt();
   QTest::mouseClick(Child<platform::OptionButton>(&Alt(), "Option3"), Qt::LeftButton);
   AltBox("Text1")->SetText("7");
   AltBox("Text2")->SetText("5");
   ClickClip();
   EXPECT_EQ(LayoutBox()->Text(), "  7,\r\n* 5,\r\n====\r\n 35,\r\n====");
-  EXPECT_EQ(app::LastOperator, u"*");
+  EXPECT_EQ(ui::LastOperator, u"*");
 
   // Typing there changes the layout only at the next build.
   QTest::keyClicks(AltBox("Text2")->editor(), "0");
@@ -134,7 +134,29 @@ TEST_F(ClipTest, ClipFromTheLiveWindowTakesItsNumbersAndOperator) {
   ClickClip();
   ClickClip();  // reopened from the main window's start texts, with the live operator
   EXPECT_EQ(LayoutBox()->Text(), "  0,\r\n* 0,\r\n====\r\n  0,\r\n====");
-  EXPECT_EQ(app::LastOperator, u"*");
+  EXPECT_EQ(ui::LastOperator, u"*");
+}
+
+// Each of the live window's options lays out its own operator.
+TEST_F(ClipTest, EachLiveOptionGivesItsOperator) {
+  ClickAlt();
+  AltBox("Text1")->SetText("7");
+  AltBox("Text2")->SetText("5");
+  struct Case {
+    const char* option;
+    std::u16string_view sign;
+    const char* inline_layout;
+  };
+  for (const Case& c : {Case{"Option1", u"+", "7, + 5, = 12,"}, Case{"Option2", u"-", "7, - 5, = 2,"},
+                        Case{"Option3", u"*", "7, * 5, = 35,"}}) {
+    QTest::mouseClick(Child<platform::OptionButton>(&Alt(), c.option), Qt::LeftButton);
+    AltBox("Text2")->SetText("6");
+    AltBox("Text2")->SetText("5");  // recalculates with the new option
+    if (!Clip().Shown()) ClickClip();
+    QTest::mouseClick(ClipOption("Option2"), Qt::LeftButton);
+    EXPECT_EQ(ui::LastOperator, c.sign) << c.option;
+    EXPECT_EQ(LayoutBox()->Text(), c.inline_layout) << c.option;
+  }
 }
 
 TEST_F(ClipTest, ReopeningAfterInLineShowsAboveAndTheStackedLayout) {
@@ -233,11 +255,11 @@ TEST_F(ClipTest, ARefusedTextLeavesTheBoxAsItWas) {
 TEST_F(ClipTest, EveryOrderOfTheSwitchesKeepsTheEnablingRule) {
   enum Switch { kAlt, kClip, kHelp };
   for (int order = 0; order < 81; ++order) {
-    app::Windows::Reset();
-    app::Windows::RegisterForm2([] { return std::make_unique<Form2>(); });
-    app::Windows::RegisterForm3([] { return std::make_unique<Form3>(); });
-    app::Windows::RegisterForm4([] { return std::make_unique<Form4>(); });
-    app::Windows::SetMain(main_.get());
+    ui::Windows::Reset();
+    ui::Windows::RegisterForm2([] { return std::make_unique<Form2>(); });
+    ui::Windows::RegisterForm3([] { return std::make_unique<Form3>(); });
+    ui::Windows::RegisterForm4([] { return std::make_unique<Form4>(); });
+    ui::Windows::SetMain(main_.get());
     bool shown[3] = {false, false, false};
     for (const char* name : {"Label8", "Label9", "Label15"}) {
       MainLabel(name)->SetForeColor(platform::kBlack);
@@ -255,7 +277,7 @@ TEST_F(ClipTest, EveryOrderOfTheSwitchesKeepsTheEnablingRule) {
 
       EXPECT_EQ(Alt().Shown(), shown[kAlt]);
       EXPECT_EQ(Clip().Shown(), shown[kClip]);
-      EXPECT_EQ(Registered<Form4>(app::Windows::Form4()).Shown(), shown[kHelp]);
+      EXPECT_EQ(Registered<Form4>(ui::Windows::Form4()).Shown(), shown[kHelp]);
       const bool enabled = !shown[kAlt] && !shown[kClip];
       for (const char* input : kMainInputs) {
         EXPECT_EQ(Child<QWidget>(main_.get(), input)->isEnabled(), enabled) << input;

@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <climits>
 
-#include "app/state/shared.h"
-#include "app/state/windows.h"
-#include "platform/fakes.h"
+#include "ui/state/shared.h"
+#include "ui/state/windows.h"
+#include "platform/fakes/fakes.h"
 #include "platform/label_button.h"
 #include "platform/text_box.h"
 
@@ -29,15 +29,15 @@ using platform::TextBox;
 class Form1Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::ResetShared();
-    app::Windows::Reset();
+    ui::ResetShared();
+    ui::Windows::Reset();
     fake_.ticks.Set(1000);
-    app::Windows::SetMain(&form_);
+    ui::Windows::SetMain(&form_);
     form_.show();
     QApplication::setActiveWindow(&form_);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
   }
-  void TearDown() override { app::Windows::Reset(); }
+  void TearDown() override { ui::Windows::Reset(); }
 
   TextBox* Box(const char* name) { return Find<TextBox>(name); }
   Label* Lbl(const char* name) { return Find<Label>(name); }
@@ -66,7 +66,7 @@ TEST_F(Form1Test, OpensWithItsStartValuesAndTheFirstZeroSelected) {
   EXPECT_EQ(Lbl("Label1")->text(), "[Time]");
   for (const char* readout : {"Label4", "Label5", "Label6"}) EXPECT_EQ(Lbl(readout)->text(), "1");
   for (const char* box : {"Text1", "Text2", "Text3"}) EXPECT_EQ(Box(box)->Text(), "0");
-  EXPECT_TRUE(app::LastOperator.empty());
+  EXPECT_TRUE(ui::LastOperator.empty());
   EXPECT_TRUE(Box("Text3")->Locked());
   EXPECT_FALSE(Box("Text1")->Locked());
   EXPECT_EQ(QApplication::focusWidget(), Box("Text1")->editor());
@@ -158,7 +158,7 @@ TEST_F(Form1Test, EachCommandRunsFromItsButtonAndItsFunctionKey) {
     }
     EXPECT_EQ(Box("Text3")->Text(), c.result);
     EXPECT_EQ(Lbl("Label6")->text(), QString::number(qstrlen(c.result)));
-    EXPECT_EQ(app::LastOperator, c.sign);
+    EXPECT_EQ(ui::LastOperator, c.sign);
   }
   EXPECT_TRUE(fake_.dialogs.messages.empty());
 }
@@ -175,19 +175,33 @@ TEST_F(Form1Test, TypedProductAndReadouts) {
   EXPECT_EQ(Lbl("Label6")->text(), "19");
   EXPECT_EQ(Lbl("Label1")->text(), "16 milliseconds");
   EXPECT_EQ(fake_.ticks.readings, 2);
-  EXPECT_EQ(app::EndTick - app::StartTick, 16);
+  EXPECT_EQ(ui::EndTick - ui::StartTick, 16);
 
   Type("Text1", "-1,5");
   Click("Label11");
   EXPECT_EQ(Lbl("Label4")->text(), "4");
 }
 
+// Each readout shows its own box's length: operands of three different lengths.
+TEST_F(Form1Test, EachLengthReadoutFollowsItsOwnBox) {
+  Type("Text1", "12345");
+  Type("Text2", "-67");
+  for (const char* button : {"Label11", "Label12", "Label13"}) {
+    Click(button);
+    EXPECT_EQ(Lbl("Label4")->text(), "5") << button;
+    EXPECT_EQ(Lbl("Label5")->text(), "3") << button;
+    EXPECT_EQ(Lbl("Label6")->text(), QString::number(Box("Text3")->Text().size())) << button;
+  }
+  EXPECT_EQ(Box("Text3")->Text(), "-827115,");
+  EXPECT_EQ(Lbl("Label6")->text(), "8");
+}
+
 TEST_F(Form1Test, TimeReadoutSurvivesTheCounterWrap) {
   fake_.ticks.Set(INT32_MAX - 5);
   fake_.ticks.step = 16;
   Click("Label11");
-  EXPECT_EQ(app::StartTick, INT32_MAX - 5);
-  EXPECT_EQ(app::EndTick, INT32_MIN + 10);
+  EXPECT_EQ(ui::StartTick, INT32_MAX - 5);
+  EXPECT_EQ(ui::EndTick, INT32_MIN + 10);
   EXPECT_EQ(Lbl("Label1")->text(), "16 milliseconds");
 
   fake_.ticks.step = 0;
@@ -378,7 +392,7 @@ TEST_F(Form1Test, TheFocusedBoxGetsTheFocusBackWhenTheInputsReturn) {
 }
 
 // Stand-ins for the other windows, as the registry sees them.
-class StubAlt : public app::AltWindow {
+class StubAlt : public ui::AltWindow {
  public:
   bool Shown() const override { return shown; }
   void ShowWindow() override { shown = true; }
@@ -387,7 +401,7 @@ class StubAlt : public app::AltWindow {
   int SelectedOption() const override { return 1; }
   bool shown = false;
 };
-class StubClip : public app::ClipWindow {
+class StubClip : public ui::ClipWindow {
  public:
   bool Shown() const override { return shown; }
   void ShowWindow() override { shown = true; }
@@ -395,7 +409,7 @@ class StubClip : public app::ClipWindow {
   void Open() override { shown = true; }
   bool shown = false;
 };
-class StubHelp : public app::HelpWindow {
+class StubHelp : public ui::HelpWindow {
  public:
   bool Shown() const override { return shown; }
   void ShowWindow() override { shown = true; }
@@ -412,9 +426,9 @@ TEST_F(Form1Test, SwitchesDoNothingWithoutTheirWindows) {
 }
 
 TEST_F(Form1Test, AltAndClipShareTheEnablingRuleHelpStaysOut) {
-  app::Windows::RegisterForm2([] { return std::make_unique<StubAlt>(); });
-  app::Windows::RegisterForm3([] { return std::make_unique<StubClip>(); });
-  app::Windows::RegisterForm4([] { return std::make_unique<StubHelp>(); });
+  ui::Windows::RegisterForm2([] { return std::make_unique<StubAlt>(); });
+  ui::Windows::RegisterForm3([] { return std::make_unique<StubClip>(); });
+  ui::Windows::RegisterForm4([] { return std::make_unique<StubHelp>(); });
   const auto inputs_enabled = [this] {
     bool all = true, none = true;
     for (const char* name : {"Text1", "Text2", "Text3"}) {
@@ -443,11 +457,11 @@ TEST_F(Form1Test, AltAndClipShareTheEnablingRuleHelpStaysOut) {
 
   Click("Label15");
   EXPECT_EQ(Lbl("Label15")->ForeColor(), kRed);
-  EXPECT_TRUE(app::Windows::Form4()->Shown());
+  EXPECT_TRUE(ui::Windows::Form4()->Shown());
   EXPECT_TRUE(inputs_enabled());
   Click("Label15");
   EXPECT_EQ(Lbl("Label15")->ForeColor(), kBlack);
-  EXPECT_FALSE(app::Windows::Form4()->Shown());
+  EXPECT_FALSE(ui::Windows::Form4()->Shown());
 }
 
 }  // namespace

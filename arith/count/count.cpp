@@ -1,4 +1,4 @@
-#include "count.h"
+#include "arith/count/count.h"
 
 #include <algorithm>
 #include <cstddef>

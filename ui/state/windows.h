@@ -1,20 +1,12 @@
 // The windows of the program and what each needs of the others, without include cycles.
 //
-// Plugging a window in (Form2 in ui/alt, Form3 in ui/clip, Form4 in ui/help):
-//   1. Declare the window in ui/alt/form2.h as ui::Form2 (ui/clip/form3.h: ui::Form3,
-//      ui/help/form4.h: ui::Form4), default-constructible, derived from platform::Form and
-//      from its interface below (AltWindow, ClipWindow or HelpWindow); build it as the target
-//      longhand_ui_alt (longhand_ui_clip, longhand_ui_help).
-//   2. Reach the other windows only through Windows::Main(), Windows::Form2() ... and the
-//      interfaces; include no other window's header.
-//   3. Nothing else: app/main.cpp links the target when it exists and registers a factory as
-//      soon as the class derives from its interface. The registry creates the window, hidden,
-//      the first time anything asks for it, owns it, and never closes it before the program
-//      ends. Without a factory the accessor returns nullptr and the main window's switch for
-//      that window does nothing.
-//   4. In tests, register a factory yourself (Windows::RegisterForm2(...)) and call
-//      Windows::Reset() between cases: it destroys the created windows and forgets the
-//      factories and the main window.
+// Each window (Form2 in ui/alt, Form3 in ui/clip, Form4 in ui/help) derives from
+// platform::Form and from its interface below, reaches the other windows only through
+// Windows::Main(), Windows::Form2() ... and these interfaces, and includes no other window's
+// header. app/main.cpp registers a factory for each. The registry creates a window, hidden,
+// the first time anything asks for it, owns it, and never closes it before the program ends.
+// In tests, register factories yourself and call Windows::Reset() between cases: it destroys
+// the created windows and forgets the factories and the main window.
 //
 // The rule for the main window's three boxes and four operation buttons is MainInputsEnabled:
 // call ApplyMainInputsEnabled() after showing or hiding the alternative or the layout window.
@@ -24,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-namespace app {
+namespace ui {
 
 // What every secondary window offers: whether it is shown, and showing (modeless) and hiding.
 class Window {
@@ -93,4 +85,4 @@ bool MainInputsEnabled();
 // Applies MainInputsEnabled to the main window, if there is one.
 void ApplyMainInputsEnabled();
 
-}  // namespace app
+}  // namespace ui

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace app {
+namespace ui {
 
 // The operator sign of the current calculation ("+", "-", "*" or "/"), empty at start.
 // Written by the main window's commands and by layout builds from the alternative window.
@@ -17,4 +17,4 @@ extern std::int32_t EndTick;
 // Back to the values at program start (for tests).
 void ResetShared();
 
-}  // namespace app
+}  // namespace ui

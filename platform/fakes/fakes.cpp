@@ -1,4 +1,4 @@
-#include "platform/fakes.h"
+#include "platform/fakes/fakes.h"
 
 namespace platform {
 

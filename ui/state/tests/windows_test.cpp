@@ -1,10 +1,10 @@
-#include "app/state/windows.h"
+#include "ui/state/windows.h"
 
 #include <gtest/gtest.h>
 
-#include "app/state/shared.h"
+#include "ui/state/shared.h"
 
-namespace app {
+namespace ui {
 namespace {
 
 class FakeAlt : public AltWindow {
@@ -81,4 +81,4 @@ TEST_F(WindowsTest, SharedValuesReset) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace ui

@@ -1,6 +1,6 @@
-#include "app/state/shared.h"
+#include "ui/state/shared.h"
 
-namespace app {
+namespace ui {
 
 std::u16string LastOperator;
 std::int32_t StartTick = 0;
@@ -12,4 +12,4 @@ void ResetShared() {
   EndTick = 0;
 }
 
-}  // namespace app
+}  // namespace ui

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace platform {
+namespace ui {
 
 // A view of `text`'s characters; valid while `text` lives unchanged.
 inline std::u16string_view ViewOf(const QString& text) {
@@ -19,4 +19,4 @@ inline QString ToQString(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace platform
+}  // namespace ui

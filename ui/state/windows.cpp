@@ -1,9 +1,9 @@
-#include "app/state/windows.h"
+#include "ui/state/windows.h"
 
 #include <memory>
 #include <utility>
 
-namespace app {
+namespace ui {
 namespace {
 
 template <typename T>
@@ -66,4 +66,4 @@ void ApplyMainInputsEnabled() {
   if (MainWindow* main = Windows::Main()) main->SetInputsEnabled(MainInputsEnabled());
 }
 
-}  // namespace app
+}  // namespace ui
