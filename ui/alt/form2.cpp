@@ -7,7 +7,7 @@
 
 namespace ui {
 
-Form2::Form2(QWidget* parent) : Form(parent) {
+Form2::Form2(QWidget* parent) : Form(parent), calculator_(this) {
   setObjectName(QStringLiteral("Form2"));
   SetShowInTaskbar(false);
   SetClientSizeTwips(4455, 3195);
@@ -37,7 +37,8 @@ Form2::Form2(QWidget* parent) : Form(parent) {
   for (const Operation& operation : kOperations) {
     if (operation.option == nullptr) continue;
     const int option_top = 1320 + 240 * static_cast<int>(options_.size());
-    options_.push_back(option(operation.option, QString::fromLatin1(operation.caption), option_top));
+    options_.push_back(
+        option(operation.option, QString::fromLatin1(operation.caption), option_top));
   }
   options_.front()->SetValue(true);
 
@@ -56,6 +57,12 @@ Form2::Form2(QWidget* parent) : Form(parent) {
   label("Label7", QStringLiteral("Length of 3rd number:"), 120, 2760, 1560);
   Label6 = label("Label6", QStringLiteral("1"), 1800, 2760, 90);
 
+  // Escape in any box cancels a long recalculation.
+  for (platform::TextBox* any_box : {Text1, Text2, Text3}) {
+    connect(any_box, &platform::TextBox::KeyUp, this, [this](int key_code, int /*shift*/) {
+      if (key_code == kKeyEscape) calculator_.Cancel();
+    });
+  }
   connect(Text1, &platform::TextBox::Change, this, &Form2::Text1_Change);
   connect(Text2, &platform::TextBox::Change, this, &Form2::Text2_Change);
   connect(Text1, &platform::TextBox::GotFocus, this, &Form2::Text1_GotFocus);
@@ -111,8 +118,8 @@ void Form2::Text2_Change() {
 }
 
 void Form2::Recalculate() {
-  Calculate({Text1, Text2, Text3, Label1, Label4, Label5, Label6},
-            OptionOperation(SelectedOption()));
+  calculator_.Run({Text1, Text2, Text3, Label1, Label4, Label5, Label6},
+                  OptionOperation(SelectedOption()));
 }
 
 }  // namespace ui

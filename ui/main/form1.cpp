@@ -38,7 +38,7 @@ bool ToggleWindow(W* window, platform::Label* window_switch, Show show) {
 }  // namespace
 
 Form1::Form1(QWidget* parent)
-    : platform::Form(parent), exit_action_([] { QCoreApplication::exit(0); }) {
+    : platform::Form(parent), exit_action_([] { QCoreApplication::exit(0); }), calculator_(this) {
   setObjectName(QStringLiteral("Form1"));
   SetShowInTaskbar(false);
   SetClientSizeTwips(4455, 3075);
@@ -156,12 +156,16 @@ void Form1::RunOperation(const Operation& operation) {
     count = count::CountFromAnswer(ViewOf(answer));
   }
   StartTick = platform::GetTickCount();
-  Calculate({Text1, Text2, Text3, Label1, Label4, Label5, Label6}, operation, count);
-  LastOperator.assign(1, operation.sign);
+  calculator_.Run({Text1, Text2, Text3, Label1, Label4, Label5, Label6}, operation, count,
+                  [sign = operation.sign] { LastOperator.assign(1, sign); });
 }
 
 void Form1::RunFunctionKey(int key_code) {
-  if (const Operation* operation = OperationForKey(key_code)) RunOperation(*operation);
+  if (key_code == kKeyEscape) {
+    calculator_.Cancel();
+  } else if (const Operation* operation = OperationForKey(key_code)) {
+    RunOperation(*operation);
+  }
 }
 
 void Form1::Text1_KeyUp(int key_code, int /*shift*/) { RunFunctionKey(key_code); }
