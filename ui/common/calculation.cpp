@@ -79,7 +79,7 @@ struct CalculationControl {
 
   void Cancel() noexcept {
     work.Cancel();
-    if (hold) hold->Cancel();
+    if (hold) hold->Wake();
   }
   double Progress() const noexcept { return work.Progress(); }
 };
@@ -134,7 +134,8 @@ void Calculator::Run(const CalculatorControls& controls, const Operation& operat
       control,
       [control, operation, first, second, count] {
         magnitude::WorkScope scope(&control->work);
-        if (control->hold) control->hold->Wait();
+        if (control->hold)
+          control->hold->Wait([&work = control->work] { return work.IsCancelled(); });
         magnitude::Checkpoint();
         return Compute(operation, first, second, count);
       },

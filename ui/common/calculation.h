@@ -43,10 +43,11 @@ class CalculationHold {
  public:
   virtual ~CalculationHold() = default;
   // On the worker, before the operation: returns when the calculation may go on, or once
-  // Cancel has been called.
-  virtual void Wait() = 0;
-  // On the window's thread, when the calculation is cancelled or replaced.
-  virtual void Cancel() noexcept = 0;
+  // `cancelled()` is true; may throw, as the operation may.
+  virtual void Wait(const std::function<bool()>& cancelled) = 0;
+  // On the window's thread, after a calculation has been cancelled or replaced: waiters look at
+  // their `cancelled` again.
+  virtual void Wake() noexcept = 0;
 };
 
 // A calculator window's calculations, one at a time. Run takes the same steps as Calculate,
