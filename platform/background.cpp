@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 constexpr int kProgressIntervalMs = 250;
-constexpr std::chrono::milliseconds kExitWait{100};
+constexpr std::chrono::milliseconds kExitWait{80};
 
 std::atomic<int> detached_workers_running{0};
 

@@ -28,7 +28,7 @@
 //   job's elapsed milliseconds (from GetTickCount, so a test's tick source steers it) and its
 //   Progress(); from the first of these calls until the job ends the window shows a busy
 //   pointer.
-// - Destroying the runner cancels the job in hand, delivers nothing, and waits up to 100 ms for
+// - Destroying the runner cancels the job in hand, delivers nothing, and waits up to 80 ms for
 //   the worker to finish. A job that does not stop in that time is left to finish on its own
 //   (the worker thread is detached and frees everything when the work returns; it never
 //   touches the runner or the window again); DetachedWorkersRunning() counts such workers,
