@@ -2,6 +2,8 @@
 
 #include <QTest>
 #include <QWidget>
+#include <functional>
+#include <utility>
 
 #include "platform/fakes/fakes.h"
 #include "ui/common/calculation.h"
@@ -55,6 +57,41 @@ TEST(CalculatorTest, ShortCalculationsRunAtOnceAndLongerOnesOnTheWorker) {
     EXPECT_EQ(result_length.Caption(), QString::number(expected.size()));
     EXPECT_EQ(time.Caption(), "0 milliseconds");
   }
+}
+
+// A message box runs its own event loop, in which a newer calculation may start and finish; the
+// older one then shows nothing more.
+TEST(CalculatorTest, ACalculationStartedWhileARefusalIsShownIsTheOneThatStays) {
+  class CalculatingDialogs : public platform::ScriptedDialogs {
+   public:
+    void ShowMessage(const QString& text, const QString& title, platform::Icon icon) override {
+      ScriptedDialogs::ShowMessage(text, title, icon);
+      if (while_shown) std::exchange(while_shown, nullptr)();
+    }
+    std::function<void()> while_shown;
+  };
+  ResetShared();
+  platform::FakePlatform fake;
+  CalculatingDialogs dialogs;
+  platform::Dialogs* const previous = platform::SetDialogs(&dialogs);
+  QWidget window;
+  platform::TextBox first(&window), second(&window), result(&window);
+  platform::Label time(&window), first_length(&window), second_length(&window),
+      result_length(&window);
+  const CalculatorControls controls{&first,        &second,        &result,       &time,
+                                    &first_length, &second_length, &result_length};
+  Calculator calculator(&window);
+  first.SetText("1,2,3");
+  second.SetText("1");
+  dialogs.while_shown = [&] {
+    first.SetText("2");
+    calculator.Run(controls, kOperations[0]);
+  };
+  calculator.Run(controls, kOperations[0]);
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(result.Text(), "3,");
+  EXPECT_EQ(first_length.Caption(), "1");
+  platform::SetDialogs(previous);
 }
 
 }  // namespace
