@@ -20,14 +20,14 @@
 // - Cancel() tells the job in hand to cancel and returns at once; its on_done then runs once
 //   with kCancelled (and never with its value), unless a new Start comes first. The work's
 //   memory is freed as the work unwinds on the worker.
-// - Control is any type with `void Cancel() noexcept` (any thread) and
-//   `double Progress() const noexcept` (0..1, negative while unknown); JobFlags is a plain
-//   one, and the kernels' own cancel flag has the same two calls. The runner calls Cancel() on
-//   it; the work is expected to look at it now and then and stop by throwing.
+// - Control is any type with `void Cancel() noexcept` and `double Progress() const noexcept`
+//   (0..1, negative while unknown), both called on the GUI thread while the work runs;
+//   JobFlags is a plain one, and the kernels' own cancel flag has the same two calls. The work
+//   is expected to look at its control now and then and stop by throwing.
 // - While a job runs, after 250 ms and then every 250 ms, the progress handler runs with the
 //   job's elapsed milliseconds (from GetTickCount, so a test's tick source steers it) and its
 //   Progress(); from the first of these calls until the job ends the window shows a busy
-//   pointer.
+//   pointer. A job that supersedes a running one keeps the beat: the window stays busy.
 // - Destroying the runner cancels the job in hand, delivers nothing, and waits up to 80 ms for
 //   the worker to finish. A job that does not stop in that time is left to finish on its own
 //   (the worker thread is detached and frees everything when the work returns; it never
