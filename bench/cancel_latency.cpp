@@ -10,8 +10,8 @@
 // N (default 1e8) is the digits of the result: the product of two N/2-digit numbers, and the
 // quotient of a 3N/2-digit number by an N/2-digit one (no digits after the separator). Each
 // workload runs twice uncancelled, the second giving its full time T, then R times (default 3) for
-// each fraction F (default 0.25,0.5,0.75), cancelled at F*T. Needs about 40 bytes a result digit:
-// run it under `flock /tmp/bigmem.lock` at the default size.
+// each fraction F (default 0.25,0.5,0.75), cancelled at F*T. Peaks near 17 bytes a result digit
+// (1.7 GB at the default size): run it under `flock /tmp/bigmem.lock` there.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
