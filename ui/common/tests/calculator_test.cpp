@@ -57,6 +57,22 @@ TEST(CalculatorTest, ShortCalculationsRunAtOnceAndLongerOnesOnTheWorker) {
     EXPECT_EQ(result_length.Caption(), QString::number(expected.size()));
     EXPECT_EQ(time.Caption(), "0 milliseconds");
   }
+
+  // A short calculation replaces a long one in hand: neither the long one's result nor its
+  // cancellation ever shows.
+  first.SetText(QString(kHalf, u'9'));
+  second.SetText(QString(kHalf + 1, u'1'));
+  StartTick = platform::GetTickCount();
+  calculator.Run(controls, kOperations[0]);
+  ASSERT_TRUE(calculator.Busy());
+  first.SetText("2");
+  second.SetText("3");
+  calculator.Run(controls, kOperations[2]);
+  EXPECT_FALSE(calculator.Busy());
+  EXPECT_EQ(result.Text(), "6,");
+  QTest::qWait(100);
+  EXPECT_EQ(result.Text(), "6,");
+  EXPECT_EQ(time.Caption(), "0 milliseconds");
 }
 
 // A message box runs its own event loop, in which a newer calculation may start and finish; the
