@@ -45,7 +45,7 @@ run: build
 	@scripts/run $(BUILD)/bin/longhand
 
 bench: build
-	@$(BUILD)/bin/longhand_bench
+	@$(BUILD)/bin/operations_bench
 
 # The Debian package: $(BUILD)/longhand_<version>_<arch>.deb
 package: build

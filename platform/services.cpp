@@ -30,11 +30,24 @@ class RestoreActiveWindow {
   QPointer<QWidget> window_;
 };
 
+// How many of the platform's modal boxes are open, nested.
+int open_modal_boxes = 0;
+
+// Counts a modal box as open for its lifetime, from before it is shown to after it closed.
+class ModalBoxScope {
+ public:
+  ModalBoxScope() { ++open_modal_boxes; }
+  ~ModalBoxScope() { --open_modal_boxes; }
+  ModalBoxScope(const ModalBoxScope&) = delete;
+  ModalBoxScope& operator=(const ModalBoxScope&) = delete;
+};
+
 class RealDialogs final : public Dialogs {
  public:
   QString InputBox(const QString& prompt, const QString& title,
                    const QString& default_answer) override {
     const RestoreActiveWindow restore;
+    const ModalBoxScope modal;
     bool ok = false;
     QString answer = QInputDialog::getText(restore.window(), title, prompt, QLineEdit::Normal,
                                            default_answer, &ok);
@@ -43,6 +56,7 @@ class RealDialogs final : public Dialogs {
 
   void ShowMessage(const QString& text, const QString& title, Icon icon) override {
     const RestoreActiveWindow restore;
+    const ModalBoxScope modal;
     QMessageBox box(icon == Icon::kExclamation ? QMessageBox::Warning : QMessageBox::Information,
                     title, text, QMessageBox::Ok, restore.window());
     box.setWindowModality(Qt::ApplicationModal);
@@ -106,6 +120,8 @@ void ShowMessage(const QString& text, const QString& title, Icon icon) {
 bool SetClipboardText(const QString& text) { return clipboard_in_use->SetText(text); }
 QString ClipboardText() { return clipboard_in_use->Text(); }
 std::int32_t GetTickCount() { return ticks_in_use->Now(); }
+
+bool ModalBoxOpen() { return open_modal_boxes > 0; }
 
 std::uint32_t TickDifference(std::int32_t start, std::int32_t end) {
   return static_cast<std::uint32_t>(end) - static_cast<std::uint32_t>(start);

@@ -46,6 +46,10 @@ bool SetClipboardText(const QString& text);
 QString ClipboardText();
 std::int32_t GetTickCount();
 
+// True while one of the platform's own modal boxes (InputBox, ShowMessage) is open: a box that
+// loses the focus then only lends it.
+bool ModalBoxOpen();
+
 // Milliseconds from `start` to `end`, taken modulo 2^32, so a wrap of the counter between the
 // two readings still gives the true elapsed time.
 std::uint32_t TickDifference(std::int32_t start, std::int32_t end);

@@ -13,6 +13,7 @@
 #include "platform/accessibility.h"
 #include "platform/border.h"
 #include "platform/fonts.h"
+#include "platform/services.h"
 
 namespace platform {
 
@@ -103,9 +104,13 @@ class TextBox::Inner : public TextBox::Editor {
   void focusInEvent(QFocusEvent* event) override {
     held_press_.reset();
     Editor::focusInEvent(event);
+    // Lent focus comes back by whatever way the window system hands it back; only the user's
+    // own moves (a click, Tab, a shortcut) are a new focus.
+    const Qt::FocusReason reason = event->reason();
     const bool back_from_loan =
-        std::exchange(focus_lent_, false) &&
-        (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason);
+        std::exchange(focus_lent_, false) && reason != Qt::MouseFocusReason &&
+        reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+        reason != Qt::ShortcutFocusReason;
     if (!back_from_loan) emit owner_->GotFocus();
     // A click into a box of a background window activates the window first and presses
     // afterwards, so the focus then comes with the window while the pointer is over the box.
@@ -123,7 +128,7 @@ class TextBox::Inner : public TextBox::Editor {
     // instead of replacing it).
     focus_lent_ = event->reason() == Qt::PopupFocusReason ||
                   (event->reason() == Qt::ActiveWindowFocusReason &&
-                   QApplication::activeModalWidget() != nullptr);
+                   (QApplication::activeModalWidget() != nullptr || ModalBoxOpen()));
     Editor::focusOutEvent(event);
   }
   void mousePressEvent(QMouseEvent* event) override {

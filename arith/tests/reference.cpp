@@ -12,7 +12,7 @@ bool IsSep(char16_t c) { return c == u',' || c == u'.'; }
 
 void ShowMessage() { ++messages_shown; }
 
-// InStr-like: 0-based index of the first separator, or -1.
+// The 0-based index of the first separator, or -1.
 long FindSep(const Text& t) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (IsSep(t[i])) return static_cast<long>(i);

@@ -1,4 +1,4 @@
-// A deliberately literal, slow transcription of the number text procedures, step by step:
+// A deliberately literal, slow implementation of the number text procedures, one step at a time:
 // texts grown by concatenation, characters put in front one at a time, the addition and
 // subtraction calling each other, the multiplication's rows summed with the addition, and the
 // alignment's two module-level output texts. Used only to hold the fast procedures against.

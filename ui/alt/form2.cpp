@@ -75,18 +75,7 @@ void Form2::ShowWindow() {
   activateWindow();
 }
 
-QString Form2::BoxText(int box) const {
-  switch (box) {
-    case 1:
-      return Text1->Text();
-    case 2:
-      return Text2->Text();
-    case 3:
-      return Text3->Text();
-    default:
-      return {};
-  }
-}
+QString Form2::BoxText(int box) const { return ui::BoxText(Controls(), box); }
 
 int Form2::SelectedOption() const {
   for (std::size_t i = 0; i < options_.size(); ++i) {
@@ -118,8 +107,7 @@ void Form2::Text2_Change() {
 }
 
 void Form2::Recalculate() {
-  calculator_.Run({Text1, Text2, Text3, Label1, Label4, Label5, Label6},
-                  OptionOperation(SelectedOption()));
+  calculator_.Run(Controls(), OptionOperation(SelectedOption()));
 }
 
 }  // namespace ui

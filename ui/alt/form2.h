@@ -40,6 +40,9 @@ class Form2 : public platform::Form, public ui::AltWindow {
   void Text2_GotFocus() { Text2->SelectAll(); }
 
  private:
+  CalculatorControls Controls() const {
+    return {Text1, Text2, Text3, Label1, Label4, Label5, Label6};
+  }
   // An emptied box gets "0", selected so that the next key replaces it. Writing it is a change
   // of its own, so the change handling runs once, nested, for the "0" before this returns.
   static bool ResetIfEmpty(platform::TextBox* box);

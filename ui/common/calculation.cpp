@@ -14,6 +14,19 @@
 
 namespace ui {
 
+QString BoxText(const CalculatorControls& controls, int box) {
+  switch (box) {
+    case 1:
+      return controls.first->Text();
+    case 2:
+      return controls.second->Text();
+    case 3:
+      return controls.result->Text();
+    default:
+      return QString();
+  }
+}
+
 namespace {
 
 std::shared_ptr<CalculationHold>& Hold() {

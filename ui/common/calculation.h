@@ -29,6 +29,9 @@ struct CalculatorControls {
   platform::Label* result_length;
 };
 
+// The text of the first, second or result box (box 1, 2 or 3); the empty text for another.
+QString BoxText(const CalculatorControls& controls, int box);
+
 // The steps after StartTick, which the caller takes (the windows differ in when): read both
 // boxes, run the operation under the out-of-memory rule, show a refusal's message, write the
 // result (the empty text when refused), take EndTick, then show the three lengths and the time

@@ -123,18 +123,7 @@ Form1::Form1(QWidget* parent)
   connect(Label15, &platform::Label::Click, this, &Form1::Label15_Click);
 }
 
-QString Form1::BoxText(int box) const {
-  switch (box) {
-    case 1:
-      return Text1->Text();
-    case 2:
-      return Text2->Text();
-    case 3:
-      return Text3->Text();
-    default:
-      return QString();
-  }
-}
+QString Form1::BoxText(int box) const { return ui::BoxText(Controls(), box); }
 
 void Form1::SetInputsEnabled(bool enabled) {
   // Disabling the focused box leaves the window with no focus at all (nothing else here takes
@@ -156,7 +145,7 @@ void Form1::RunOperation(const Operation& operation) {
     count = count::CountFromAnswer(ViewOf(answer));
   }
   StartTick = platform::GetTickCount();
-  calculator_.Run({Text1, Text2, Text3, Label1, Label4, Label5, Label6}, operation, count,
+  calculator_.Run(Controls(), operation, count,
                   [sign = operation.sign] { LastOperator.assign(1, sign); });
 }
 

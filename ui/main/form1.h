@@ -68,6 +68,9 @@ class Form1 : public platform::Form, public ui::MainWindow {
   void Label15_Click();  // "Help"
 
  private:
+  CalculatorControls Controls() const {
+    return {Text1, Text2, Text3, Label1, Label4, Label5, Label6};
+  }
   void RunFunctionKey(int key_code);
   // The button at `red_button` red, the others black; kNone for all black.
   static constexpr std::size_t kNone = kOperations.size();
