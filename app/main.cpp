@@ -2,9 +2,12 @@
 // The other windows are created hidden the first time something refers to them.
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/version.h"
+#include "platform/background.h"
 #include "platform/form.h"
 #include "ui/alt/form2.h"
 #include "ui/clip/form3.h"
@@ -64,6 +67,12 @@ int main(int argc, char** argv) {
     form1.activateWindow();
     result = QApplication::exec();
     ui::Windows::Reset();
+  }
+  // A calculation that did not come to a checkpoint while its window closed is still running
+  // on a worker of its own: end now, without the static destructors it may still be using.
+  if (platform::BackgroundRunner::DetachedWorkersRunning() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(result);
   }
   return result;
 }

@@ -59,6 +59,7 @@ Form::Form(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHi
 void Form::SetQuitAction(std::function<void()> action) { QuitAction() = std::move(action); }
 
 void Form::Escape() {
+  if (escape_first_ && escape_first_()) return;
   if (escape_action_) escape_action_();
 }
 

@@ -61,6 +61,9 @@ class Form : public QWidget {
   int Pixels(int twips) const;
   // What Escape (and a close request) does in this window; none by default.
   void SetEscapeAction(std::function<void()> action) { escape_action_ = std::move(action); }
+  // Runs first at every Escape; when it returns true (it stopped work in progress), that
+  // Escape does nothing more.
+  void SetEscapeFirst(std::function<bool()> handler) { escape_first_ = std::move(handler); }
   // What Ctrl+Q does in every form of the program, set once at start-up; none by default.
   static void SetQuitAction(std::function<void()> action);
 
@@ -97,6 +100,7 @@ class Form : public QWidget {
 
   bool show_in_taskbar_ = true;
   std::function<void()> escape_action_;
+  std::function<bool()> escape_first_;
   QPointer<QWidget> opener_;  // the window active when this one was shown
   bool dragging_ = false;
   QPoint drag_offset_;  // from the window's corner to the pointer, global pixels

@@ -16,7 +16,8 @@
 //   write      start>end minus arith: converting and writing the result into the box, of which
 //   convert    QString::fromStdU16String of the result, timed directly
 //   setText    NumberBox::setText of the result on a hidden box, timed directly
-//   >return    EndTick to the return of the key click or handler (readouts, key release)
+//   >return    EndTick to the return of the key click or handler (readouts, key release); for
+//              a calculation long enough to run on the worker, to the event that showed it
 //   events     QApplication::processEvents() afterwards (it paints what was marked dirty)
 //   repaint    Form::repaint() of the whole window
 //   readout    the milliseconds the window's time readout Label1 shows
@@ -111,6 +112,20 @@ struct Row {
   int wrong = 0;
   int unpainted = 0;
   int messages = 0;
+};
+
+// Counts the changes of a box's text.
+class ChangeCounter {
+ public:
+  explicit ChangeCounter(platform::TextBox* box) {
+    QObject::connect(box, &platform::TextBox::Change, box, [this] { ++changes; });
+  }
+  // Returns once the box has changed since `changes` was last zeroed: at once for a calculation
+  // that ran in the handler, after the delivery for one that ran on the worker.
+  void WaitForChange() const {
+    while (changes == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  int changes = 0;
 };
 
 // Counts the paint events a widget receives.
@@ -216,6 +231,7 @@ Row LiveKeystroke(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
     auto* text3 = Child<platform::TextBox>(&form, "Text3");
     auto* label1 = Child<platform::Label>(&form, "Label1");
     PaintCounter paints(text3->editor());
+    ChangeCounter results(text3);
     longhand::NumberBox probe;
     text1->SetText(RandomDigits(digits, 1));
     text2->SetText(RandomDigits(digits, 2));
@@ -235,7 +251,9 @@ Row LiveKeystroke(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
       paints.paints = 0;
       Sample s;
       const Clock::time_point pressed = Clock::now();
+      results.changes = 0;
       QTest::keyClick(text2->editor(), key);
+      results.WaitForChange();
       MeasurePaint(s, form, label1, ticks, pressed, Clock::now());
 
       if (paints.paints == 0) ++row.unpainted;
@@ -268,6 +286,7 @@ Row MainCommand(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
     auto* text3 = Child<platform::TextBox>(&form, "Text3");
     auto* label1 = Child<platform::Label>(&form, "Label1");
     PaintCounter paints(text3->editor());
+    ChangeCounter results(text3);
     longhand::NumberBox probe;
     const QString first = RandomDigits(digits, 1);
     const QString seconds[2] = {RandomDigits(digits, 2), RandomDigits(digits, 3)};
@@ -284,11 +303,13 @@ Row MainCommand(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
       paints.paints = 0;
       Sample s;
       const Clock::time_point pressed = Clock::now();
+      results.changes = 0;
       if (op == Op::kAdd) {
         form.Label11_Click();
       } else {
         form.Label13_Click();
       }
+      results.WaitForChange();
       MeasurePaint(s, form, label1, ticks, pressed, Clock::now());
 
       if (paints.paints == 0) ++row.unpainted;

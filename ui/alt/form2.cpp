@@ -7,7 +7,7 @@
 
 namespace ui {
 
-Form2::Form2(QWidget* parent) : Form(parent) {
+Form2::Form2(QWidget* parent) : Form(parent), calculator_(this) {
   setObjectName(QStringLiteral("Form2"));
   setAccessibleName(QStringLiteral("Longhand – alternative mode"));
   SetShowInTaskbar(false);
@@ -38,7 +38,8 @@ Form2::Form2(QWidget* parent) : Form(parent) {
   for (const Operation& operation : kOperations) {
     if (operation.option == nullptr) continue;
     const int option_top = 1320 + 240 * static_cast<int>(options_.size());
-    options_.push_back(option(operation.option, QString::fromLatin1(operation.caption), option_top));
+    options_.push_back(
+        option(operation.option, QString::fromLatin1(operation.caption), option_top));
   }
   options_.front()->SetValue(true);
 
@@ -61,6 +62,14 @@ Form2::Form2(QWidget* parent) : Form(parent) {
   findChild<platform::Label*>(QStringLiteral("Label3"))->setBuddy(Label5);
   findChild<platform::Label*>(QStringLiteral("Label7"))->setBuddy(Label6);
 
+  // Escape in any box cancels a long recalculation; only with none running does it hide the
+  // window.
+  SetEscapeFirst([this] { return calculator_.Cancel(); });
+  for (platform::TextBox* any_box : {Text1, Text2, Text3}) {
+    connect(any_box, &platform::TextBox::KeyUp, this, [this](int key_code, int /*shift*/) {
+      if (key_code == kKeyEscape) calculator_.Cancel();
+    });
+  }
   connect(Text1, &platform::TextBox::Change, this, &Form2::Text1_Change);
   connect(Text2, &platform::TextBox::Change, this, &Form2::Text2_Change);
   connect(Text1, &platform::TextBox::GotFocus, this, &Form2::Text1_GotFocus);
@@ -105,7 +114,7 @@ void Form2::Text2_Change() {
 }
 
 void Form2::Recalculate() {
-  Calculate(Controls(), OptionOperation(SelectedOption()));
+  calculator_.Run(Controls(), OptionOperation(SelectedOption()));
 }
 
 }  // namespace ui

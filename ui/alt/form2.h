@@ -46,7 +46,9 @@ class Form2 : public platform::Form, public ui::AltWindow {
   // An emptied box gets "0", selected so that the next key replaces it. Writing it is a change
   // of its own, so the change handling runs once, nested, for the "0" before this returns.
   static bool ResetIfEmpty(platform::TextBox* box);
-  // Computes Text1 op Text2 into Text3, then takes EndTick and fills the readouts.
+  // Computes Text1 op Text2 into Text3, then takes EndTick and fills the readouts. A long
+  // calculation runs on while the boxes take keys; the next change replaces it, so the result
+  // shown is always that of the texts in the boxes.
   void Recalculate();
 
   platform::TextBox* Text1;
@@ -58,6 +60,7 @@ class Form2 : public platform::Form, public ui::AltWindow {
   platform::Label* Label4;  // length of Text1
   platform::Label* Label5;  // length of Text2
   platform::Label* Label6;  // length of Text3
+  Calculator calculator_;
 };
 
 }  // namespace ui

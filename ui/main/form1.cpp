@@ -45,7 +45,7 @@ bool ToggleWindow(W* window, platform::Label* window_switch, Show show) {
 }  // namespace
 
 Form1::Form1(QWidget* parent)
-    : platform::Form(parent), exit_action_([] { QCoreApplication::exit(0); }) {
+    : platform::Form(parent), exit_action_([] { QCoreApplication::exit(0); }), calculator_(this) {
   setObjectName(QStringLiteral("Form1"));
   setAccessibleName(QStringLiteral("Longhand"));
   SetShowInTaskbar(false);
@@ -157,12 +157,16 @@ void Form1::RunOperation(const Operation& operation) {
     count = count::CountFromAnswer(ViewOf(answer));
   }
   StartTick = platform::GetTickCount();
-  Calculate(Controls(), operation, count);
-  LastOperator.assign(1, operation.sign);
+  calculator_.Run(Controls(), operation, count,
+                  [sign = operation.sign] { LastOperator.assign(1, sign); });
 }
 
 void Form1::RunFunctionKey(int key_code) {
-  if (const Operation* operation = OperationForKey(key_code)) RunOperation(*operation);
+  if (key_code == kKeyEscape) {
+    calculator_.Cancel();
+  } else if (const Operation* operation = OperationForKey(key_code)) {
+    RunOperation(*operation);
+  }
 }
 
 void Form1::Text1_KeyUp(int key_code, int /*shift*/) { RunFunctionKey(key_code); }

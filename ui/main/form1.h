@@ -31,14 +31,15 @@ class Form1 : public platform::Form, public ui::MainWindow {
   void SetExitAction(std::function<void()> action) { exit_action_ = std::move(action); }
 
   // The operation commands: Add, Subtract, Multiply and Divide, as the buttons Label11..Label14
-  // and the function keys F1..F4 run them (a row of kOperations each).
+  // and the function keys F1..F4 run them (a row of kOperations each). A long one runs on
+  // while the window stays usable: a new command replaces it, Escape in a box cancels it.
   void RunOperation(const Operation& operation);
   void Label11_Click() { RunOperation(kOperations[0]); }
   void Label12_Click() { RunOperation(kOperations[1]); }
   void Label13_Click() { RunOperation(kOperations[2]); }
   void Label14_Click() { RunOperation(kOperations[3]); }
 
-  // A function key released in one of the three boxes.
+  // A function key or Escape released in one of the three boxes.
   void Text1_KeyUp(int key_code, int shift);
   void Text2_KeyUp(int key_code, int shift);
   void Text3_KeyUp(int key_code, int shift);
@@ -93,6 +94,7 @@ class Form1 : public platform::Form, public ui::MainWindow {
   platform::Label* Label8;
 
   std::function<void()> exit_action_;
+  Calculator calculator_;
   // The box that had the focus when the inputs were last disabled.
   platform::TextBox* focused_box_ = nullptr;
 };

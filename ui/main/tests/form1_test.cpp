@@ -227,7 +227,9 @@ class SlowDialogs : public platform::ScriptedDialogs {
   platform::ManualTicks& ticks_;
 };
 
-TEST_F(Form1Test, TheTimeCoversARefusalMessageButNotTheInputBox) {
+// The time shown is the calculation's own: neither the input box nor a refusal's message box
+// counts, however long it stays open.
+TEST_F(Form1Test, TheTimeLeavesOutTheInputBoxAndARefusalMessage) {
   SlowDialogs slow(fake_.ticks);
   platform::Dialogs* const previous = platform::SetDialogs(&slow);
   Type("Text1", "1");
@@ -237,7 +239,8 @@ TEST_F(Form1Test, TheTimeCoversARefusalMessageButNotTheInputBox) {
   EXPECT_EQ(Box("Text3")->Text(), "0,33333");
   Type("Text2", "0");
   Click("Label14");
-  EXPECT_EQ(Lbl("Label1")->text(), "500 milliseconds");
+  EXPECT_EQ(Lbl("Label1")->text(), "0 milliseconds");
+  EXPECT_EQ(ui::EndTick - ui::StartTick, 0);
   EXPECT_EQ(slow.messages.size(), 1u);
   platform::SetDialogs(previous);
 }
