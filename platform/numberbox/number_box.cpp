@@ -72,6 +72,10 @@ void NumberBox::deselect() { MoveTo(core_.cursor(), false); }
 
 void NumberBox::insert(const QString& text) { InsertText(text); }
 
+void NumberBox::AdjustPasted(QString& text) const {
+  if (text.endsWith(u'\n')) text.chop(text.endsWith(QLatin1StringView("\r\n")) ? 2 : 1);
+}
+
 void NumberBox::RevealCursor() {
   const int width = LineRect().width();
   const double width_used = std::round(core_.map().TotalWidth()) + 1;
@@ -121,6 +125,14 @@ qsizetype NumberBox::PositionAt(QPoint pos) const {
 }
 
 void NumberBox::paintEvent(QPaintEvent*) {
+  try {
+    Paint();
+  } catch (const std::bad_alloc&) {
+    WarnLater(Failure::kMemory);
+  }
+}
+
+void NumberBox::Paint() {
   QPainter painter(this);
   QStyleOptionFrame panel;
   InitStyleOption(&panel);
@@ -138,6 +150,7 @@ void NumberBox::paintEvent(QPaintEvent*) {
 }
 
 void NumberBox::mousePressEvent(QMouseEvent* event) {
+  if (MiddleClickPaste(event)) return;
   if (event->button() != Qt::LeftButton) {
     event->ignore();
     return;
