@@ -4,8 +4,14 @@
 #include <QClipboard>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
+#include <QStyle>
+#include <array>
 #include <chrono>
+#include <new>
+
+#include "box_services.h"
 
 namespace platform {
 namespace {
@@ -30,6 +36,39 @@ class RestoreActiveWindow {
   QPointer<QWidget> window_;
 };
 
+// The message box's icons, made before they are needed: a message about memory running short
+// must not need memory to load its icon. Empty until made, or when making them failed.
+std::array<QPixmap, 2> message_icons;
+
+const QPixmap& MessageIcon(Icon icon) {
+  return message_icons[icon == Icon::kExclamation ? 0 : 1];
+}
+
+void PrepareMessageIcons() noexcept {
+  try {
+    QStyle* style = QApplication::style();
+    if (style == nullptr) return;
+    const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    if (message_icons[0].isNull()) {
+      message_icons[0] = style->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size);
+    }
+    if (message_icons[1].isNull()) {
+      message_icons[1] =
+          style->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size);
+    }
+  } catch (const std::bad_alloc&) {
+    // Left empty: the box is then shown without an icon.
+  }
+}
+
+void ExecMessageBox(const QString& text, const QString& title, const QPixmap* icon,
+                    QWidget* parent) {
+  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+  if (icon != nullptr && !icon->isNull()) box.setIconPixmap(*icon);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
 class RealDialogs final : public Dialogs {
  public:
   QString InputBox(const QString& prompt, const QString& title,
@@ -41,12 +80,22 @@ class RealDialogs final : public Dialogs {
     return ok ? answer : QString();
   }
 
+  // When memory is short, building the box may fail: then a box without an icon, and when
+  // that fails too, the message goes to standard error. The icons are made beforehand.
   void ShowMessage(const QString& text, const QString& title, Icon icon) override {
-    const RestoreActiveWindow restore;
-    QMessageBox box(icon == Icon::kExclamation ? QMessageBox::Warning : QMessageBox::Information,
-                    title, text, QMessageBox::Ok, restore.window());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    try {
+      const RestoreActiveWindow restore;
+      PrepareMessageIcons();
+      try {
+        ExecMessageBox(text, title, &MessageIcon(icon), restore.window());
+        return;
+      } catch (const std::bad_alloc&) {
+      }
+      ExecMessageBox(text, title, nullptr, restore.window());
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+    longhand::WriteWarning(title, text);
   }
 };
 
@@ -75,7 +124,29 @@ class SteadyTicks final : public TickSource {
   }
 };
 
+// The long-text boxes warn through the message box in use.
+class BoxWarnings final : public longhand::BoxServices {
+ public:
+  void Warn(QStringView text) noexcept override {
+    const QString title = QString::fromRawData(
+        reinterpret_cast<const QChar*>(longhand::kBoxErrorTitle),
+        static_cast<qsizetype>(std::char_traits<char16_t>::length(longhand::kBoxErrorTitle)));
+    const QString shown =
+        QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size());
+    try {
+      ShowMessage(shown, title, Icon::kExclamation);
+    } catch (...) {
+      longhand::WriteWarning(title, shown);
+    }
+  }
+  void Prepare() noexcept override { PrepareMessageIcons(); }
+};
+
 RealDialogs real_dialogs;
+BoxWarnings box_warnings;
+// Installed when the program starts; a box made later finds it.
+[[maybe_unused]] const bool box_warnings_installed =
+    (longhand::SetBoxServices(&box_warnings), true);
 RealClipboard real_clipboard;
 SteadyTicks steady_ticks;
 Dialogs* dialogs_in_use = &real_dialogs;
