@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <new>
 
 #include "box_services.h"
@@ -36,29 +37,60 @@ class RestoreActiveWindow {
   QPointer<QWidget> window_;
 };
 
-// The message box's icons, made before they are needed: a message about memory running short
-// must not need memory to load its icon. Empty until made, or when making them failed.
-std::array<QPixmap, 2> message_icons;
+// What a message box needs, made before it is needed: a message about memory running short
+// must not need memory to build its dialog or load its icon (Qt's text layout does not survive
+// a failed allocation). Made once the application exists and kept to the end; each part stays
+// empty when making it failed.
+struct ReadyBox {
+  std::array<QPixmap, 2> icons;  // exclamation, information
+  QMessageBox* box = nullptr;    // hidden between messages
+};
 
-const QPixmap& MessageIcon(Icon icon) {
-  return message_icons[icon == Icon::kExclamation ? 0 : 1];
+ReadyBox& Ready() {
+  static auto* ready = new ReadyBox();
+  return *ready;
 }
 
-void PrepareMessageIcons() noexcept {
+const QPixmap& MessageIcon(Icon icon) { return Ready().icons[icon == Icon::kExclamation ? 0 : 1]; }
+
+void PrepareMessageBox() noexcept {
+  ReadyBox& ready = Ready();
   try {
     QStyle* style = QApplication::style();
     if (style == nullptr) return;
     const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    if (message_icons[0].isNull()) {
-      message_icons[0] = style->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size);
+    if (ready.icons[0].isNull()) {
+      ready.icons[0] = style->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size);
     }
-    if (message_icons[1].isNull()) {
-      message_icons[1] =
-          style->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size);
+    if (ready.icons[1].isNull()) {
+      ready.icons[1] = style->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size);
+    }
+    if (ready.box == nullptr) {
+      auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString(), QStringLiteral("-"),
+                                               QMessageBox::Ok);
+      box->setWindowModality(Qt::ApplicationModal);
+      box->setIconPixmap(ready.icons[0]);
+      box->ensurePolished();
+      ready.box = box.release();
     }
   } catch (const std::bad_alloc&) {
-    // Left empty: the box is then shown without an icon.
+    // What is missing is made when a message is shown, or done without.
   }
+}
+
+// Shows the message in the box made beforehand; false when it is missing or in use.
+bool ExecReadyBox(const QString& text, const QString& title, Icon icon, QWidget* over) {
+  QMessageBox* box = Ready().box;
+  if (box == nullptr || box->isVisible()) return false;
+  box->setWindowTitle(title);
+  box->setText(text);
+  const QPixmap& pixmap = MessageIcon(icon);
+  box->setIconPixmap(pixmap);
+  if (pixmap.isNull()) box->setIcon(QMessageBox::NoIcon);
+  box->adjustSize();
+  if (over != nullptr) box->move(over->frameGeometry().center() - box->rect().center());
+  box->exec();
+  return true;
 }
 
 void ExecMessageBox(const QString& text, const QString& title, const QPixmap* icon,
@@ -85,8 +117,9 @@ class RealDialogs final : public Dialogs {
   void ShowMessage(const QString& text, const QString& title, Icon icon) override {
     try {
       const RestoreActiveWindow restore;
-      PrepareMessageIcons();
+      PrepareMessageBox();
       try {
+        if (ExecReadyBox(text, title, icon, restore.window())) return;
         ExecMessageBox(text, title, &MessageIcon(icon), restore.window());
         return;
       } catch (const std::bad_alloc&) {
@@ -139,7 +172,7 @@ class BoxWarnings final : public longhand::BoxServices {
       longhand::WriteWarning(title, shown);
     }
   }
-  void Prepare() noexcept override { PrepareMessageIcons(); }
+  void Prepare() noexcept override { PrepareMessageBox(); }
 };
 
 RealDialogs real_dialogs;

@@ -56,9 +56,7 @@ bool FailAllocations::Fails(std::size_t bytes) {
 
 extern "C" {
 
-void* malloc(std::size_t size) {
-  return alloc_fault::Fails(size) ? nullptr : REAL_MALLOC(size);
-}
+void* malloc(std::size_t size) { return alloc_fault::Fails(size) ? nullptr : REAL_MALLOC(size); }
 
 void* calloc(std::size_t count, std::size_t size) {
   return count != 0 && alloc_fault::Fails(count * size) ? nullptr : REAL_CALLOC(count, size);

@@ -111,8 +111,7 @@ class BoxMemoryTest : public testing::Test {
     box_->setFocus();
   }
   BoxState State() const {
-    return {box_->text(), box_->cursorPosition(), box_->Anchor(), box_->CanUndo(),
-            box_->CanRedo()};
+    return {box_->text(), box_->cursorPosition(), box_->Anchor(), box_->CanUndo(), box_->CanRedo()};
   }
   // Runs `step` with the k-th big allocation and all after it failing, k = 0, 1, ..., until
   // the step gets through: each failure must leave the box as it was and warn `warning` once.
@@ -216,9 +215,9 @@ TEST(PasteLineEndTest, TheNumberBoxDropsOneFinalLineEndTheLayoutViewNone) {
     const char* number_box;  // what "ab|" becomes with the paste at the caret
   };
   const std::vector<Case> cases = {
-      {"12\n", "ab12"},        {"12\r\n", "ab12"},   {"12\n\n", "ab12\n"},
-      {"12\r\n\r\n", "ab12\r\n"}, {"12\r", "ab12\r"}, {"1\n2", "ab1\n2"},
-      {"\n", "ab"},            {"12", "ab12"},       {"\n12", "ab\n12"},
+      {"12\n", "ab12"},   {"12\r\n", "ab12"}, {"12\n\n", "ab12\n"}, {"12\r\n\r\n", "ab12\r\n"},
+      {"12\r", "ab12\r"}, {"1\n2", "ab1\n2"}, {"\n", "ab"},         {"12", "ab12"},
+      {"\n12", "ab\n12"},
   };
   for (const Case& c : cases) {
     NumberBox box;
@@ -231,8 +230,7 @@ TEST(PasteLineEndTest, TheNumberBoxDropsOneFinalLineEndTheLayoutViewNone) {
     view.setPlainText(QStringLiteral("ab"));
     view.setCursorPosition(2);
     view.paste();
-    EXPECT_EQ(view.toPlainText(), QStringLiteral("ab") + QString::fromLatin1(c.pasted))
-        << c.pasted;
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("ab") + QString::fromLatin1(c.pasted)) << c.pasted;
   }
   EXPECT_TRUE(services.Shown().empty());
 }
