@@ -317,32 +317,42 @@ qsizetype EditBox<Widget>::StepForward(qsizetype pos) const {
 }
 
 template <class Widget>
-void EditBox<Widget>::PaintRow(QPainter& painter, const QFontMetrics& metrics, const Row& row,
-                               double left, double right) const {
+typename EditBox<Widget>::RowText EditBox<Widget>::LayOutRow(const QFontMetrics& metrics,
+                                                             const Row& row, double left,
+                                                             double right) const {
   // Only the characters between the edges are laid out and drawn.
   const AdvanceMap& map = core_.map();
   const qsizetype lo = map.CharAt(left, row.start, row.end);
   const qsizetype hi = std::min(row.end, map.CharAt(right, row.start, row.end) + 1);
   const int baseline = row.top + metrics.ascent();
   auto x = [&](qsizetype pos) { return row.origin + map.X(pos); };
-  auto draw = [&](qsizetype from, qsizetype to) {
+  RowText text;
+  auto add = [&](qsizetype from, qsizetype to, bool selected) {
     while (from < to) {
       const qsizetype end = std::min(map.RunEnd(map.RunOf(from)), to);
-      painter.drawText(QPointF(x(from), baseline), ShownText(core_.text().mid(from, end - from)));
+      text.pieces.push_back(
+          {QPointF(x(from), baseline), ShownText(core_.text().mid(from, end - from)), selected});
       from = end;
     }
   };
-  const QPalette& pal = this->palette();
   const qsizetype sel_lo = std::clamp(core_.SelectionStart(), lo, hi);
   const qsizetype sel_hi = std::clamp(core_.SelectionEnd(), lo, hi);
-  painter.setPen(pal.color(QPalette::Text));
-  draw(lo, sel_lo);
-  draw(sel_hi, hi);
+  add(lo, sel_lo, false);
+  add(sel_hi, hi, false);
   if (sel_lo < sel_hi) {
-    painter.fillRect(QRectF(x(sel_lo), row.top, x(sel_hi) - x(sel_lo), metrics.height()),
-                     pal.brush(QPalette::Highlight));
-    painter.setPen(pal.color(QPalette::HighlightedText));
-    draw(sel_lo, sel_hi);
+    text.highlight = QRectF(x(sel_lo), row.top, x(sel_hi) - x(sel_lo), metrics.height());
+    add(sel_lo, sel_hi, true);
+  }
+  return text;
+}
+
+template <class Widget>
+void EditBox<Widget>::DrawRow(QPainter& painter, const RowText& row) const {
+  const QPalette& pal = this->palette();
+  if (!row.highlight.isEmpty()) painter.fillRect(row.highlight, pal.brush(QPalette::Highlight));
+  for (const typename RowText::Piece& piece : row.pieces) {
+    painter.setPen(pal.color(piece.selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.drawText(piece.at, piece.text);
   }
 }
 

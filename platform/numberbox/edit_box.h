@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <limits>
+#include <vector>
 
 #include "box_services.h"
 #include "edit_actions.h"
@@ -58,9 +59,19 @@ class EditBox : public Widget {
     double origin;
     int top;
   };
-  // Draws the characters of `row` between text x `left` and `right`, the selection highlighted.
-  void PaintRow(QPainter& painter, const QFontMetrics& metrics, const Row& row, double left,
-                double right) const;
+  // The characters of `row` between text x `left` and `right` as they will be drawn: made before
+  // the painting starts, so that running out of memory stops it before anything is drawn.
+  struct RowText {
+    struct Piece {
+      QPointF at;
+      QString text;
+      bool selected;
+    };
+    std::vector<Piece> pieces;
+    QRectF highlight;  // the selection's background; empty when none shows
+  };
+  RowText LayOutRow(const QFontMetrics& metrics, const Row& row, double left, double right) const;
+  void DrawRow(QPainter& painter, const RowText& row) const;
   void PaintCaret(QPainter& painter) const;
 
   // What a warning names when memory runs short: the edit in general, or a paste.

@@ -221,8 +221,6 @@ void LongTextView::paintEvent(QPaintEvent*) {
 }
 
 void LongTextView::Paint() {
-  QPainter painter(viewport());
-  painter.setFont(core_.widths().font());
   const QFontMetrics metrics(font());
   const int line_height = LineHeight();
   const int first = verticalScrollBar()->value();
@@ -232,19 +230,24 @@ void LongTextView::Paint() {
   const AdvanceMap& map = core_.map();
   const double blank = map.size() > 0 ? core_.widths().Advance(u' ') : 0.0;
 
+  // The visible rows are laid out before anything is drawn.
+  std::vector<RowText> rows;
   for (std::size_t li = static_cast<std::size_t>(first); li < lines_.size(); ++li) {
     const int top = kMargin + static_cast<int>(li - static_cast<std::size_t>(first)) * line_height;
     if (top >= height) break;
     const Line& line = lines_[li];
     const double x0 = map.X(line.start);
     const Row row{line.start, line.end, kMargin - x0 - scroll_x, top};
-    PaintRow(painter, metrics, row, x0 + scroll_x - kMargin - 1, x0 + scroll_x + width);
+    rows.push_back(LayOutRow(metrics, row, x0 + scroll_x - kMargin - 1, x0 + scroll_x + width));
     if (core_.SelectionStart() <= line.end && core_.SelectionEnd() > line.end) {
       // The selection runs over the break.
-      painter.fillRect(QRectF(row.origin + map.X(line.end), top, blank, metrics.height()),
-                       palette().brush(QPalette::Highlight));
+      rows.push_back({{}, QRectF(row.origin + map.X(line.end), top, blank, metrics.height())});
     }
   }
+
+  QPainter painter(viewport());
+  painter.setFont(core_.widths().font());
+  for (const RowText& row : rows) DrawRow(painter, row);
   PaintCaret(painter);
 }
 

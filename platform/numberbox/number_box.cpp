@@ -133,19 +133,20 @@ void NumberBox::paintEvent(QPaintEvent*) {
 }
 
 void NumberBox::Paint() {
-  QPainter painter(this);
   QStyleOptionFrame panel;
   InitStyleOption(&panel);
-  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-
   const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-  painter.setClipRect(contents, Qt::IntersectClip);
   const QRect line = LineRect();
-  painter.setFont(core_.widths().font());
   const double left = scroll_ - (line.left() - contents.left()) - 1;
   const double right = scroll_ + (contents.right() - line.left()) + 1;
-  PaintRow(painter, QFontMetrics(font()), {0, core_.size(), line.left() - scroll_, line.top()},
-           left, right);
+  const RowText row = LayOutRow(QFontMetrics(font()),
+                                {0, core_.size(), line.left() - scroll_, line.top()}, left, right);
+
+  QPainter painter(this);
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+  painter.setClipRect(contents, Qt::IntersectClip);
+  painter.setFont(core_.widths().font());
+  DrawRow(painter, row);
   PaintCaret(painter);
 }
 

@@ -79,8 +79,9 @@ struct BoxState {
   friend bool operator==(const BoxState&, const BoxState&) = default;
 };
 
-// At least the pieces of text a wide box draws, more than Qt's painter allocates at a time.
-constexpr std::size_t kPiece = 512;
+// Less than the piece of text a box 60000 pixels wide draws, more than anything else the box
+// allocates before it starts painting.
+constexpr std::size_t kPiece = 8 * 1024;
 
 // A number box whose paint events run under a plan, so only the box's own painting fails.
 class PaintProbe : public NumberBox {
@@ -178,11 +179,12 @@ TEST_F(BoxMemoryTest, CutAndCopyKeepTextAndClipboardWhenMemoryRunsShort) {
   EXPECT_EQ(services_.Held(), text);
 }
 
-// Only the box's own piece of text fails: Qt's glyph drawing does not survive a failed
-// allocation of its own (it is built without exceptions), so the walk cannot go further.
+// The box lays out what it draws before it starts painting, and that fails here. Only that:
+// Qt's own text drawing does not survive a failed allocation (it is built without
+// exceptions), so the walk cannot go further.
 TEST_F(BoxMemoryTest, PaintingThatRunsShortWarnsOnceAndPaintsAgainLater) {
-  box_->resize(2400, 30);
-  box_->setText(Digits(2000));
+  box_->resize(60000, 30);
+  box_->setText(Digits(20000));
   box_->repaint();
   box_->plan_skip = 0;
   box_->repaint();
@@ -191,7 +193,7 @@ TEST_F(BoxMemoryTest, PaintingThatRunsShortWarnsOnceAndPaintsAgainLater) {
   EXPECT_EQ(services_.Shown(), std::vector<QString>{QString::fromUtf16(kBoxOutOfMemoryText)});
   box_->repaint();
   EXPECT_TRUE(services_.Shown().empty());
-  EXPECT_EQ(box_->text(), Digits(2000));
+  EXPECT_EQ(box_->text(), Digits(20000));
 }
 
 TEST_F(BoxMemoryTest, APasteWhoseTextDoesNotArriveLeavesTheBoxAndSaysSo) {
