@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStyle>
+#include <QWindow>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -88,7 +89,12 @@ bool ExecReadyBox(const QString& text, const QString& title, Icon icon, QWidget*
   box->setIconPixmap(pixmap);
   if (pixmap.isNull()) box->setIcon(QMessageBox::NoIcon);
   box->adjustSize();
-  if (over != nullptr) box->move(over->frameGeometry().center() - box->rect().center());
+  if (over != nullptr) {
+    // Over the window it speaks for, and kept above it by the window manager.
+    box->move(over->frameGeometry().center() - box->rect().center());
+    box->winId();
+    if (QWindow* handle = box->windowHandle()) handle->setTransientParent(over->windowHandle());
+  }
   box->exec();
   return true;
 }
