@@ -4,8 +4,16 @@
 #include <QClipboard>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
+#include <QStyle>
+#include <QWindow>
+#include <array>
 #include <chrono>
+#include <memory>
+#include <new>
+
+#include "box_services.h"
 
 namespace platform {
 namespace {
@@ -42,6 +50,75 @@ class ModalBoxScope {
   ModalBoxScope& operator=(const ModalBoxScope&) = delete;
 };
 
+// What a message box needs, made before it is needed: a message about memory running short
+// must not need memory to build its dialog or load its icon (Qt's text layout does not survive
+// a failed allocation). Made once the application exists and kept to the end; each part stays
+// empty when making it failed.
+struct ReadyBox {
+  std::array<QPixmap, 2> icons;  // exclamation, information
+  QMessageBox* box = nullptr;    // hidden between messages
+};
+
+ReadyBox& Ready() {
+  static auto* ready = new ReadyBox();
+  return *ready;
+}
+
+const QPixmap& MessageIcon(Icon icon) { return Ready().icons[icon == Icon::kExclamation ? 0 : 1]; }
+
+void PrepareMessageBox() noexcept {
+  ReadyBox& ready = Ready();
+  try {
+    QStyle* style = QApplication::style();
+    if (style == nullptr) return;
+    const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    if (ready.icons[0].isNull()) {
+      ready.icons[0] = style->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size);
+    }
+    if (ready.icons[1].isNull()) {
+      ready.icons[1] = style->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size);
+    }
+    if (ready.box == nullptr) {
+      auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString(), QStringLiteral("-"),
+                                               QMessageBox::Ok);
+      box->setWindowModality(Qt::ApplicationModal);
+      box->setIconPixmap(ready.icons[0]);
+      box->ensurePolished();
+      ready.box = box.release();
+    }
+  } catch (const std::bad_alloc&) {
+    // What is missing is made when a message is shown, or done without.
+  }
+}
+
+// Shows the message in the box made beforehand; false when it is missing or in use.
+bool ExecReadyBox(const QString& text, const QString& title, Icon icon, QWidget* over) {
+  QMessageBox* box = Ready().box;
+  if (box == nullptr || box->isVisible()) return false;
+  box->setWindowTitle(title);
+  box->setText(text);
+  const QPixmap& pixmap = MessageIcon(icon);
+  box->setIconPixmap(pixmap);
+  if (pixmap.isNull()) box->setIcon(QMessageBox::NoIcon);
+  box->adjustSize();
+  if (over != nullptr) {
+    // Over the window it speaks for, and kept above it by the window manager.
+    box->move(over->frameGeometry().center() - box->rect().center());
+    box->winId();
+    if (QWindow* handle = box->windowHandle()) handle->setTransientParent(over->windowHandle());
+  }
+  box->exec();
+  return true;
+}
+
+void ExecMessageBox(const QString& text, const QString& title, const QPixmap* icon,
+                    QWidget* parent) {
+  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+  if (icon != nullptr && !icon->isNull()) box.setIconPixmap(*icon);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
 class RealDialogs final : public Dialogs {
  public:
   QString InputBox(const QString& prompt, const QString& title,
@@ -54,13 +131,24 @@ class RealDialogs final : public Dialogs {
     return ok ? answer : QString();
   }
 
+  // When memory is short, building the box may fail: then a box without an icon, and when
+  // that fails too, the message goes to standard error. The icons are made beforehand.
   void ShowMessage(const QString& text, const QString& title, Icon icon) override {
-    const RestoreActiveWindow restore;
-    const ModalBoxScope modal;
-    QMessageBox box(icon == Icon::kExclamation ? QMessageBox::Warning : QMessageBox::Information,
-                    title, text, QMessageBox::Ok, restore.window());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    try {
+      const RestoreActiveWindow restore;
+      const ModalBoxScope modal;
+      PrepareMessageBox();
+      try {
+        if (ExecReadyBox(text, title, icon, restore.window())) return;
+        ExecMessageBox(text, title, &MessageIcon(icon), restore.window());
+        return;
+      } catch (const std::bad_alloc&) {
+      }
+      ExecMessageBox(text, title, nullptr, restore.window());
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+    longhand::WriteWarning(title, text);
   }
 };
 
@@ -89,7 +177,29 @@ class SteadyTicks final : public TickSource {
   }
 };
 
+// The long-text boxes warn through the message box in use.
+class BoxWarnings final : public longhand::BoxServices {
+ public:
+  void Warn(QStringView text) noexcept override {
+    const QString title = QString::fromRawData(
+        reinterpret_cast<const QChar*>(longhand::kBoxErrorTitle),
+        static_cast<qsizetype>(std::char_traits<char16_t>::length(longhand::kBoxErrorTitle)));
+    const QString shown =
+        QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size());
+    try {
+      ShowMessage(shown, title, Icon::kExclamation);
+    } catch (...) {
+      longhand::WriteWarning(title, shown);
+    }
+  }
+  void Prepare() noexcept override { PrepareMessageBox(); }
+};
+
 RealDialogs real_dialogs;
+BoxWarnings box_warnings;
+// Installed when the program starts; a box made later finds it.
+[[maybe_unused]] const bool box_warnings_installed =
+    (longhand::SetBoxServices(&box_warnings), true);
 RealClipboard real_clipboard;
 SteadyTicks steady_ticks;
 Dialogs* dialogs_in_use = &real_dialogs;

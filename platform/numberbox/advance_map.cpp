@@ -51,9 +51,10 @@ void AdvanceMap::AppendText(std::vector<Run>& runs, QStringView text, qsizetype 
 }
 
 void AdvanceMap::Reset(QStringView text, CharWidths& widths) {
-  runs_.clear();
+  std::vector<Run> runs;
+  AppendText(runs, text, 0, widths);
+  runs_.swap(runs);
   size_ = text.size();
-  AppendText(runs_, text, 0, widths);
   Relayout(0);
 }
 
@@ -92,7 +93,7 @@ qsizetype AdvanceMap::NearestBoundary(double x, qsizetype lo, qsizetype hi) cons
   return x - left < right - x ? k : k + 1;
 }
 
-std::size_t AdvanceMap::SplitAt(qsizetype i) {
+std::size_t AdvanceMap::SplitAt(qsizetype i) noexcept {
   if (i >= size_) return runs_.size();
   const std::size_t r = RunOf(i);
   if (runs_[r].start == i) return r;
@@ -102,14 +103,14 @@ std::size_t AdvanceMap::SplitAt(qsizetype i) {
   return r + 1;
 }
 
-void AdvanceMap::MergeAt(std::size_t r) {
+void AdvanceMap::MergeAt(std::size_t r) noexcept {
   if (r == 0 || r >= runs_.size()) return;
   if (runs_[r - 1].advance == runs_[r].advance) {
     runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
   }
 }
 
-void AdvanceMap::Relayout(std::size_t from) {
+void AdvanceMap::Relayout(std::size_t from) noexcept {
   if (runs_.empty()) return;
   if (from == 0) {
     runs_[0].x = 0.0;
@@ -123,16 +124,32 @@ void AdvanceMap::Relayout(std::size_t from) {
 
 void AdvanceMap::Replace(qsizetype pos, qsizetype removed, QStringView inserted,
                          CharWidths& widths) {
-  pos = std::clamp<qsizetype>(pos, 0, size_);
-  removed = std::clamp<qsizetype>(removed, 0, size_ - pos);
+  Commit(Prepare(pos, removed, inserted, widths));
+}
+
+AdvanceMap::Prepared AdvanceMap::Prepare(qsizetype pos, qsizetype removed, QStringView inserted,
+                                         CharWidths& widths) {
+  Prepared prepared;
+  prepared.pos = std::clamp<qsizetype>(pos, 0, size_);
+  prepared.removed = std::clamp<qsizetype>(removed, 0, size_ - prepared.pos);
+  prepared.inserted = inserted.size();
+  AppendText(prepared.fresh, inserted, prepared.pos, widths);
+  // Two splits and the fresh runs at most.
+  const std::size_t needed = runs_.size() + 2 + prepared.fresh.size();
+  if (runs_.capacity() < needed) runs_.reserve(std::max(needed, runs_.size() * 2));
+  return prepared;
+}
+
+void AdvanceMap::Commit(Prepared&& prepared) noexcept {
+  const qsizetype pos = prepared.pos;
+  const qsizetype removed = prepared.removed;
+  const std::vector<Run>& fresh = prepared.fresh;
   const std::size_t a = SplitAt(pos);
   const std::size_t b = SplitAt(pos + removed);
   runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(a),
               runs_.begin() + static_cast<std::ptrdiff_t>(b));
 
-  std::vector<Run> fresh;
-  AppendText(fresh, inserted, pos, widths);
-  const qsizetype delta = inserted.size() - removed;
+  const qsizetype delta = prepared.inserted - removed;
   for (std::size_t r = a; r < runs_.size(); ++r) runs_[r].start += delta;
   runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(a), fresh.begin(), fresh.end());
   size_ += delta;

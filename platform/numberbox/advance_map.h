@@ -48,6 +48,18 @@ class AdvanceMap {
   // The characters [pos, pos + removed) were replaced by `inserted`.
   void Replace(qsizetype pos, qsizetype removed, QStringView inserted, CharWidths& widths);
 
+  // Replace in two halves: Prepare measures the inserted text and makes room, and may throw
+  // std::bad_alloc with the map unchanged; Commit applies it and cannot fail. Nothing else may
+  // change the map between the two.
+  struct Prepared {
+    qsizetype pos = 0;
+    qsizetype removed = 0;
+    qsizetype inserted = 0;
+    std::vector<Run> fresh;
+  };
+  Prepared Prepare(qsizetype pos, qsizetype removed, QStringView inserted, CharWidths& widths);
+  void Commit(Prepared&& prepared) noexcept;
+
   qsizetype size() const { return size_; }
   double TotalWidth() const { return X(size_); }
   // Left edge of character `i` (0 <= i <= size()).
@@ -67,9 +79,10 @@ class AdvanceMap {
   // Appends the runs of `text`, whose first character is character `offset` of the whole.
   static void AppendText(std::vector<Run>& runs, QStringView text, qsizetype offset,
                          CharWidths& widths);
-  std::size_t SplitAt(qsizetype i);
-  void MergeAt(std::size_t r);
-  void Relayout(std::size_t from);
+  // Splits the run holding character `i` there; the room for it must be reserved.
+  std::size_t SplitAt(qsizetype i) noexcept;
+  void MergeAt(std::size_t r) noexcept;
+  void Relayout(std::size_t from) noexcept;
 
   std::vector<Run> runs_;
   qsizetype size_ = 0;

@@ -19,8 +19,6 @@ namespace {
 // Characters around the caret an input method sees as surrounding text.
 constexpr qsizetype kSurroundingReach = 256;
 
-QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
-
 }  // namespace
 
 template <class Widget>
@@ -29,6 +27,7 @@ EditBox<Widget>::EditBox(QWidget* parent, bool multi_line)
   this->setFocusPolicy(Qt::StrongFocus);
   this->setAttribute(Qt::WA_InputMethodEnabled);
   Canvas()->setCursor(Qt::IBeamCursor);
+  PrepareServicesOnce();
 }
 
 template <class Widget>
@@ -58,50 +57,171 @@ void EditBox<Widget>::selectAll() {
 
 template <class Widget>
 void EditBox<Widget>::copy() const {
-  if (core_.HasSelection()) Clipboard()->setText(core_.SelectedText());
+  if (core_.HasSelection()) CopyTo(QClipboard::Clipboard);
 }
 
 template <class Widget>
 void EditBox<Widget>::cut() {
   if (read_only_ || !core_.HasSelection()) return;
-  copy();
-  DeleteSelectionOr(0, 0);
+  if (CopyTo(QClipboard::Clipboard)) DeleteSelectionOr(0, 0);
 }
 
 template <class Widget>
 void EditBox<Widget>::paste() {
   if (read_only_) return;
-  InsertText(Clipboard()->text());
+  PasteFrom(QClipboard::Clipboard);
 }
 
 template <class Widget>
 void EditBox<Widget>::undo() {
-  if (read_only_ || !core_.Undo()) return;
-  TextReplaced();
-  Finish(true, true);
+  if (read_only_ || !core_.CanUndo()) return;
+  if (ApplyGuarded([this] { return core_.PrepareUndo(); }, Failure::kMemory)) FinishChange(true);
 }
 
 template <class Widget>
 void EditBox<Widget>::redo() {
-  if (read_only_ || !core_.Redo()) return;
-  TextReplaced();
-  Finish(true, true);
+  if (read_only_ || !core_.CanRedo()) return;
+  if (ApplyGuarded([this] { return core_.PrepareRedo(); }, Failure::kMemory)) FinishChange(true);
 }
 
 template <class Widget>
-void EditBox<Widget>::Edit(qsizetype pos, qsizetype length, const QString& inserted,
-                           EditCore::EditKind kind, bool edited) {
-  pos = std::clamp<qsizetype>(pos, 0, core_.size());
-  length = std::clamp<qsizetype>(length, 0, core_.size() - pos);
-  const qsizetype room = MaxLength() - (core_.size() - length);
-  if (room < inserted.size()) {  // as QLineEdit: what does not fit is dropped
-    if (room <= 0 && length == 0) return;
-    core_.Replace(pos, length, inserted.left(std::max<qsizetype>(0, room)), kind);
-  } else {
-    core_.Replace(pos, length, inserted, kind);
+template <class Prepare>
+bool EditBox<Widget>::ApplyGuarded(Prepare prepare, Failure failure) {
+  try {
+    EditCore::Pending pending = prepare();
+    if (!pending) return false;
+    PrepareTextChange(pending.change(), pending.inserted());
+    core_.Commit(std::move(pending));
+  } catch (const std::bad_alloc&) {
+    WarnLater(failure);
+    return false;
   }
   TextReplaced();
-  Finish(true, edited);
+  return true;
+}
+
+template <class Widget>
+void EditBox<Widget>::FinishChange(bool edited) {
+  try {
+    Finish(true, edited);
+  } catch (const std::bad_alloc&) {
+    WarnLater(Failure::kMemory);
+  }
+}
+
+template <class Widget>
+bool EditBox<Widget>::Edit(qsizetype pos, qsizetype length, const QString& inserted,
+                           EditCore::EditKind kind, bool edited, Failure failure) {
+  pos = std::clamp<qsizetype>(pos, 0, core_.size());
+  length = std::clamp<qsizetype>(length, 0, core_.size() - pos);
+  if (length == 0 && inserted.isEmpty()) {
+    MoveTo(pos, false);
+    return true;
+  }
+  const qsizetype room = MaxLength() - (core_.size() - length);
+  if (room <= 0 && length == 0) return true;  // as QLineEdit: what does not fit is dropped
+  const bool applied = ApplyGuarded(
+      [&] {
+        return core_.PrepareReplace(
+            pos, length,
+            room < inserted.size() ? inserted.left(std::max<qsizetype>(0, room)) : inserted, kind);
+      },
+      failure);
+  if (applied) FinishChange(edited);
+  return applied;
+}
+
+template <class Widget>
+bool EditBox<Widget>::PasteFrom(QClipboard::Mode mode, qsizetype at) {
+  ClipboardRead read;
+  try {
+    read = Services().ReadText(mode);
+  } catch (const std::bad_alloc&) {
+    WarnLater(Failure::kPaste);
+    return false;
+  }
+  if (read.announced && read.text.isEmpty()) {  // the other program sent nothing
+    WarnLater(Failure::kPasteMissing);
+    return false;
+  }
+  return PasteText(std::move(read.text), at);
+}
+
+template <class Widget>
+bool EditBox<Widget>::PasteText(QString text, qsizetype at) {
+  const bool was_empty = text.isEmpty();
+  try {
+    AdjustPasted(text);
+  } catch (const std::bad_alloc&) {
+    WarnLater(Failure::kPaste);
+    return false;
+  }
+  if (text.isEmpty() && !was_empty) return true;  // only a line end, which the box drops
+  if (at >= 0) {
+    if (text.isEmpty()) return true;
+    return Edit(at, 0, text, EditCore::EditKind::kOther, true, Failure::kPaste);
+  }
+  if (text.isEmpty() && !core_.HasSelection()) return true;
+  return Edit(core_.SelectionStart(), core_.SelectionEnd() - core_.SelectionStart(), text,
+              EditCore::EditKind::kOther, true, Failure::kPaste);
+}
+
+template <class Widget>
+bool EditBox<Widget>::MiddleClickPaste(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton || read_only_ || !Services().SupportsSelection()) {
+    return false;
+  }
+  PasteFrom(QClipboard::Selection, PositionAt(event->position().toPoint()));
+  event->accept();
+  return true;
+}
+
+template <class Widget>
+bool EditBox<Widget>::CopyTo(QClipboard::Mode mode) const {
+  try {
+    Services().WriteText(core_.SelectedText(), mode);
+    return true;
+  } catch (const std::bad_alloc&) {
+    WarnLater(Failure::kMemory);
+    return false;
+  }
+}
+
+template <class Widget>
+void EditBox<Widget>::OfferSelection() const {
+  if (core_.HasSelection() && Services().SupportsSelection()) CopyTo(QClipboard::Selection);
+}
+
+template <class Widget>
+bool EditBox<Widget>::CanPaste() const {
+  try {
+    return Services().HasText(QClipboard::Clipboard);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+template <class Widget>
+void EditBox<Widget>::WarnLater(Failure failure) const noexcept {
+  const char16_t* text = failure == Failure::kPaste          ? kPasteOutOfMemoryText
+                         : failure == Failure::kPasteMissing ? kPasteMissingText
+                                                             : kBoxOutOfMemoryText;
+  if (warning_pending_) return;
+  warning_pending_ = true;
+  auto* self = const_cast<EditBox*>(this);
+  try {
+    // Shown from the event loop: never from inside a paint, nor halfway through a key.
+    QMetaObject::invokeMethod(
+        self,
+        [self, text] {
+          self->warning_pending_ = false;
+          Services().Warn(text);
+        },
+        Qt::QueuedConnection);
+  } catch (const std::bad_alloc&) {
+    warning_pending_ = false;
+    WriteWarning(kBoxErrorTitle, text);
+  }
 }
 
 template <class Widget>
@@ -197,32 +317,42 @@ qsizetype EditBox<Widget>::StepForward(qsizetype pos) const {
 }
 
 template <class Widget>
-void EditBox<Widget>::PaintRow(QPainter& painter, const QFontMetrics& metrics, const Row& row,
-                               double left, double right) const {
+typename EditBox<Widget>::RowText EditBox<Widget>::LayOutRow(const QFontMetrics& metrics,
+                                                             const Row& row, double left,
+                                                             double right) const {
   // Only the characters between the edges are laid out and drawn.
   const AdvanceMap& map = core_.map();
   const qsizetype lo = map.CharAt(left, row.start, row.end);
   const qsizetype hi = std::min(row.end, map.CharAt(right, row.start, row.end) + 1);
   const int baseline = row.top + metrics.ascent();
   auto x = [&](qsizetype pos) { return row.origin + map.X(pos); };
-  auto draw = [&](qsizetype from, qsizetype to) {
+  RowText text;
+  auto add = [&](qsizetype from, qsizetype to, bool selected) {
     while (from < to) {
       const qsizetype end = std::min(map.RunEnd(map.RunOf(from)), to);
-      painter.drawText(QPointF(x(from), baseline), ShownText(core_.text().mid(from, end - from)));
+      text.pieces.push_back(
+          {QPointF(x(from), baseline), ShownText(core_.text().mid(from, end - from)), selected});
       from = end;
     }
   };
-  const QPalette& pal = this->palette();
   const qsizetype sel_lo = std::clamp(core_.SelectionStart(), lo, hi);
   const qsizetype sel_hi = std::clamp(core_.SelectionEnd(), lo, hi);
-  painter.setPen(pal.color(QPalette::Text));
-  draw(lo, sel_lo);
-  draw(sel_hi, hi);
+  add(lo, sel_lo, false);
+  add(sel_hi, hi, false);
   if (sel_lo < sel_hi) {
-    painter.fillRect(QRectF(x(sel_lo), row.top, x(sel_hi) - x(sel_lo), metrics.height()),
-                     pal.brush(QPalette::Highlight));
-    painter.setPen(pal.color(QPalette::HighlightedText));
-    draw(sel_lo, sel_hi);
+    text.highlight = QRectF(x(sel_lo), row.top, x(sel_hi) - x(sel_lo), metrics.height());
+    add(sel_lo, sel_hi, true);
+  }
+  return text;
+}
+
+template <class Widget>
+void EditBox<Widget>::DrawRow(QPainter& painter, const RowText& row) const {
+  const QPalette& pal = this->palette();
+  if (!row.highlight.isEmpty()) painter.fillRect(row.highlight, pal.brush(QPalette::Highlight));
+  for (const typename RowText::Piece& piece : row.pieces) {
+    painter.setPen(pal.color(piece.selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.drawText(piece.at, piece.text);
   }
 }
 
@@ -322,6 +452,7 @@ void EditBox<Widget>::Perform(EditAction action, const QString& typed) {
     default:  // the line movements, which only a box of many lines has
       break;
   }
+  if (extend || action == A::kSelectAll) OfferSelection();
 }
 
 template <class Widget>
@@ -355,9 +486,7 @@ template <class Widget>
 void EditBox<Widget>::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   selecting_ = false;
-  if (core_.HasSelection() && Clipboard()->supportsSelection()) {
-    Clipboard()->setText(core_.SelectedText(), QClipboard::Selection);
-  }
+  OfferSelection();
 }
 
 template <class Widget>
@@ -392,7 +521,7 @@ QMenu* EditBox<Widget>::createStandardContextMenu() {
   state.can_undo = !read_only_ && core_.CanUndo();
   state.can_redo = !read_only_ && core_.CanRedo();
   state.has_selection = core_.HasSelection();
-  state.can_paste = !Clipboard()->text().isEmpty();
+  state.can_paste = CanPaste();
   state.can_select_all =
       core_.size() > 0 && (core_.SelectionStart() != 0 || core_.SelectionEnd() != core_.size());
   state.undo = [this] { undo(); };
@@ -422,9 +551,16 @@ void EditBox<Widget>::inputMethodEvent(QInputMethodEvent* event) {
     event->accept();
     return;
   }
-  if (core_.HasSelection()) {
-    core_.ReplaceSelection(QString(), EditCore::EditKind::kOther);
-    TextReplaced();
+  if (core_.HasSelection() && !ApplyGuarded(
+                                  [this] {
+                                    return core_.PrepareReplace(
+                                        core_.SelectionStart(),
+                                        core_.SelectionEnd() - core_.SelectionStart(), QString(),
+                                        EditCore::EditKind::kOther);
+                                  },
+                                  Failure::kMemory)) {
+    event->accept();
+    return;
   }
   Edit(core_.cursor() + event->replacementStart(), event->replacementLength(),
        event->commitString(), EditCore::EditKind::kTyping, true);

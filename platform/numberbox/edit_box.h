@@ -2,10 +2,13 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QString>
 #include <QWidget>
 #include <limits>
+#include <vector>
 
+#include "box_services.h"
 #include "edit_actions.h"
 #include "edit_core.h"
 
@@ -56,16 +59,54 @@ class EditBox : public Widget {
     double origin;
     int top;
   };
-  // Draws the characters of `row` between text x `left` and `right`, the selection highlighted.
-  void PaintRow(QPainter& painter, const QFontMetrics& metrics, const Row& row, double left,
-                double right) const;
+  // The characters of `row` between text x `left` and `right` as they will be drawn: made before
+  // the painting starts, so that running out of memory stops it before anything is drawn.
+  struct RowText {
+    struct Piece {
+      QPointF at;
+      QString text;
+      bool selected;
+    };
+    std::vector<Piece> pieces;
+    QRectF highlight;  // the selection's background; empty when none shows
+  };
+  RowText LayOutRow(const QFontMetrics& metrics, const Row& row, double left, double right) const;
+  void DrawRow(QPainter& painter, const RowText& row) const;
   void PaintCaret(QPainter& painter) const;
 
+  // What a warning names when memory runs short: the edit in general, or a paste.
+  enum class Failure { kMemory, kPaste, kPasteMissing };
+
   // Applies an edit, cut to what the box may hold, and reports it; `edited` when the user made it.
-  void Edit(qsizetype pos, qsizetype length, const QString& inserted, EditCore::EditKind kind,
-            bool edited);
+  // When memory runs short the box stays as it was, the user is warned about `failure`, and
+  // the result is false.
+  bool Edit(qsizetype pos, qsizetype length, const QString& inserted, EditCore::EditKind kind,
+            bool edited, Failure failure = Failure::kMemory);
   // Inserts at the caret, replacing the selection, as if pasted.
   void InsertText(const QString& text);
+  // Inserts text that came from outside the box (a paste, a drop) at `at`, or in place of the
+  // selection when `at` is negative, as the box keeps such text (AdjustPasted); false when
+  // memory ran short, and then the box is unchanged and the user warned.
+  bool PasteText(QString text, qsizetype at = -1);
+  // Pastes the clipboard, or in X11 the primary selection, the same way.
+  bool PasteFrom(QClipboard::Mode mode, qsizetype at = -1);
+  // What the box keeps of a pasted text; may allocate.
+  virtual void AdjustPasted(QString& /*text*/) const {}
+  // A middle click into an editable box pastes the primary selection at the point clicked.
+  // True when the event was taken.
+  bool MiddleClickPaste(QMouseEvent* event);
+  // The selection, when there is one, becomes the primary selection.
+  void OfferSelection() const;
+  // True when the clipboard holds text, found without reading it.
+  bool CanPaste() const;
+  // Tells the user, once the event loop runs again, that memory ran short (or a paste's
+  // text did not arrive). Repeats before then are shown once.
+  void WarnLater(Failure failure) const noexcept;
+
+  // Runs before every change of the text, with the change and the characters it puts in: a box
+  // that keeps more about its text makes what it needs here, so that TextReplaced cannot fail.
+  // May throw std::bad_alloc; the text is then left unchanged.
+  virtual void PrepareTextChange(const EditCore::Change& /*change*/, QStringView /*inserted*/) {}
   void DeleteSelectionOr(qsizetype from, qsizetype to);
   virtual void MoveTo(qsizetype pos, bool keep_anchor);
   // Keeps the caret in view, repaints, restarts the blink and emits the signals for whatever
@@ -113,6 +154,15 @@ class EditBox : public Widget {
   bool selecting_ = false;  // a left-button drag is selecting
 
  private:
+  // Applies a prepared change of core_ (PrepareTextChange, Commit, TextReplaced); false, with
+  // the user warned and nothing changed, when memory ran short.
+  template <class Prepare>
+  bool ApplyGuarded(Prepare prepare, Failure failure);
+  // Finish for a change that was made: a handler of the signals that runs out of memory leaves
+  // the box as it now is, and the user is told.
+  void FinishChange(bool edited);
+  bool CopyTo(QClipboard::Mode mode) const;
+
   const bool multi_line_;
   bool caret_on_ = false;
   QBasicTimer blink_;
@@ -121,6 +171,7 @@ class EditBox : public Widget {
   qsizetype reported_sel_start_ = 0;
   qsizetype reported_sel_end_ = 0;
   quint64 finish_serial_ = 0;
+  mutable bool warning_pending_ = false;
 };
 
 extern template class EditBox<QWidget>;

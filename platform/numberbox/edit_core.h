@@ -36,9 +36,11 @@ class EditCore {
   void Select(qsizetype anchor, qsizetype cursor);
 
   // Replaces the whole text, caret at the end, history cleared. Returns false when unchanged.
+  // On std::bad_alloc nothing has changed.
   bool SetText(const QString& text);
   // Replaces [pos, pos + length) by `inserted`, records it for undo, and puts the caret after
-  // the inserted text. Consecutive typing (or deleting) merges into one undo step.
+  // the inserted text. Consecutive typing (or deleting) merges into one undo step. On
+  // std::bad_alloc nothing has changed.
   void Replace(qsizetype pos, qsizetype length, const QString& inserted, EditKind kind);
   // Replaces the selection (or inserts at the caret).
   void ReplaceSelection(const QString& inserted, EditKind kind) {
@@ -49,6 +51,22 @@ class EditCore {
   bool CanRedo() const { return done_ < history_.size(); }
   bool Undo();
   bool Redo();
+
+  // An edit in two halves: Prepare* makes everything the edit needs and may throw
+  // std::bad_alloc with nothing changed; Commit then applies it and cannot fail. A box that
+  // keeps more state about the text prepares its own part between the two.
+  class Pending;
+  Pending PrepareReplace(qsizetype pos, qsizetype length, const QString& inserted, EditKind kind);
+  Pending PrepareUndo();  // empty when there is nothing to undo
+  Pending PrepareRedo();
+  void Commit(Pending&& pending) noexcept;
+
+  // The undo history keeps its steps while they fit in the larger of `floor` bytes and twice
+  // the text's bytes, dropping the oldest first; the newest step is always kept.
+  static constexpr std::size_t kHistoryFloor = std::size_t{64} << 20;
+  void SetHistoryFloor(std::size_t floor) { history_floor_ = floor; }
+  std::size_t HistoryBytes() const { return history_bytes_; }
+  std::size_t HistorySteps() const { return history_.size(); }
 
   void SetFont(const QFont& font);
 
@@ -76,7 +94,10 @@ class EditCore {
     qsizetype anchor_before;
     EditKind kind;
   };
-  void Apply(qsizetype pos, qsizetype length, const QString& inserted);
+  static std::size_t Cost(const Step& step);
+  // Makes room for `text_` to hold `new_size` characters without allocating again.
+  void ReserveText(qsizetype new_size);
+  void TrimHistory() noexcept;
 
   QString text_;
   std::unique_ptr<CharWidths> widths_;
@@ -85,8 +106,31 @@ class EditCore {
   qsizetype anchor_ = 0;
   std::vector<Step> history_;
   std::size_t done_ = 0;  // steps of history_ in effect; the rest can be redone
+  std::size_t history_bytes_ = 0;
+  std::size_t history_floor_ = kHistoryFloor;
   bool merge_open_ = false;
   Change last_change_;
+
+ public:
+  class Pending {
+   public:
+    Pending() = default;
+    explicit operator bool() const { return kind_ != Kind::kNone; }
+    // The change it makes: [pos, pos + removed) becomes `inserted` characters.
+    const Change& change() const { return change_; }
+    QStringView inserted() const { return inserted_; }
+
+   private:
+    friend class EditCore;
+    enum class Kind { kNone, kNewStep, kMergeTyping, kMergeBack, kMergeForward, kUndo, kRedo };
+    Kind kind_ = Kind::kNone;
+    Change change_;
+    QString inserted_;  // the characters put in
+    Step step_{};       // kNewStep: the step to record
+    QString merged_;    // kMergeBack: the grown removed text of the last step
+    AdvanceMap::Prepared map_;
+    EditKind edit_kind_ = EditKind::kOther;
+  };
 };
 
 }  // namespace longhand

@@ -37,11 +37,16 @@ LongTextView::LongTextView(QWidget* parent) : EditBox(parent, true) {
 LongTextView::~LongTextView() = default;
 
 void LongTextView::setPlainText(const QString& text) {
+  PrepareTextChange({0, core_.size(), text.size()}, text);
   const bool changed = core_.SetText(text);
   core_.MoveCursor(0, false);
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
-  if (changed) TextReplaced();
+  if (changed) {
+    TextReplaced();
+  } else {
+    staged_ = false;
+  }
   Finish(true, false);
 }
 
@@ -78,38 +83,56 @@ void LongTextView::MoveLines(qsizetype lines, bool keep_anchor) {
                   keep_anchor);
 }
 
-void LongTextView::TextReplaced() {
-  // Update the break positions for the last change: those it removed go, those after it
-  // shift, and those in the inserted text are found by scanning only that text.
-  const EditCore::Change& change = core_.last_change();
-  const QString& text = core_.text();
-  auto first = std::lower_bound(breaks_.begin(), breaks_.end(), change.pos);
-  auto last = std::lower_bound(first, breaks_.end(), change.pos + change.removed);
+void LongTextView::PrepareTextChange(const EditCore::Change& change, QStringView inserted) {
+  // The break positions after the change: those it removed go, those after it shift, and those
+  // in the inserted text are found by scanning only that text.
+  const QString& old = core_.text();
   const qsizetype delta = change.inserted - change.removed;
-  for (auto it = last; it != breaks_.end(); ++it) *it += delta;
+  const auto first = std::lower_bound(breaks_.begin(), breaks_.end(), change.pos);
+  const auto last = std::lower_bound(first, breaks_.end(), change.pos + change.removed);
   std::vector<qsizetype> fresh;
-  const char16_t* units = QStringView(text).utf16();
-  const qsizetype inserted_end = change.pos + change.inserted;
-  for (qsizetype i = change.pos;; ++i) {
-    i = SkipWhile(units, i, inserted_end, [](char16_t c) { return c != u'\r' && c != u'\n'; });
-    if (i == inserted_end) break;
-    fresh.push_back(i);
+  const char16_t* units = inserted.utf16();
+  for (qsizetype i = 0;; ++i) {
+    i = SkipWhile(units, i, inserted.size(), [](char16_t c) { return c != u'\r' && c != u'\n'; });
+    if (i == inserted.size()) break;
+    fresh.push_back(change.pos + i);
   }
-  const QChar* chars = text.constData();
-  const auto at = breaks_.erase(first, last);
-  breaks_.insert(at, fresh.begin(), fresh.end());
+  std::vector<qsizetype> breaks;
+  breaks.reserve(breaks_.size() - static_cast<std::size_t>(last - first) + fresh.size());
+  breaks.insert(breaks.end(), breaks_.begin(), first);
+  breaks.insert(breaks.end(), fresh.begin(), fresh.end());
+  for (auto it = last; it != breaks_.end(); ++it) breaks.push_back(*it + delta);
 
-  lines_.clear();
+  // The character at `k` of the text the change leaves.
+  const qsizetype inserted_end = change.pos + change.inserted;
+  const auto at = [&](qsizetype k) {
+    return k < change.pos ? old[k] : k < inserted_end ? inserted[k - change.pos] : old[k - delta];
+  };
+  const qsizetype n = old.size() + delta;
+  std::vector<Line> lines;
+  lines.reserve(breaks.size() + 1);
   qsizetype start = 0;
-  const qsizetype n = text.size();
-  for (const qsizetype k : breaks_) {
-    if (chars[k] == u'\r' && k + 1 < n && chars[k + 1] == u'\n') continue;  // the LF ends it
-    const qsizetype end = chars[k] == u'\n' && k > 0 && chars[k - 1] == u'\r' ? k - 1 : k;
-    lines_.push_back({start, end});
+  for (const qsizetype k : breaks) {
+    if (at(k) == u'\r' && k + 1 < n && at(k + 1) == u'\n') continue;  // the LF ends it
+    const qsizetype end = at(k) == u'\n' && k > 0 && at(k - 1) == u'\r' ? k - 1 : k;
+    lines.push_back({start, end});
     start = k + 1;
   }
-  lines_.push_back({start, n});
+  lines.push_back({start, n});
 
+  staged_breaks_ = std::move(breaks);
+  staged_lines_ = std::move(lines);
+  staged_ = true;
+}
+
+void LongTextView::TextReplaced() {
+  if (staged_) {
+    breaks_.swap(staged_breaks_);
+    lines_.swap(staged_lines_);
+    staged_breaks_ = {};
+    staged_lines_ = {};
+    staged_ = false;
+  }
   MeasureWidest();
   UpdateScrollBars();
 }
@@ -190,8 +213,14 @@ qsizetype LongTextView::PositionAt(QPoint viewport_pos) const {
 }
 
 void LongTextView::paintEvent(QPaintEvent*) {
-  QPainter painter(viewport());
-  painter.setFont(core_.widths().font());
+  try {
+    Paint();
+  } catch (const std::bad_alloc&) {
+    WarnLater(Failure::kMemory);
+  }
+}
+
+void LongTextView::Paint() {
   const QFontMetrics metrics(font());
   const int line_height = LineHeight();
   const int first = verticalScrollBar()->value();
@@ -201,19 +230,24 @@ void LongTextView::paintEvent(QPaintEvent*) {
   const AdvanceMap& map = core_.map();
   const double blank = map.size() > 0 ? core_.widths().Advance(u' ') : 0.0;
 
+  // The visible rows are laid out before anything is drawn.
+  std::vector<RowText> rows;
   for (std::size_t li = static_cast<std::size_t>(first); li < lines_.size(); ++li) {
     const int top = kMargin + static_cast<int>(li - static_cast<std::size_t>(first)) * line_height;
     if (top >= height) break;
     const Line& line = lines_[li];
     const double x0 = map.X(line.start);
     const Row row{line.start, line.end, kMargin - x0 - scroll_x, top};
-    PaintRow(painter, metrics, row, x0 + scroll_x - kMargin - 1, x0 + scroll_x + width);
+    rows.push_back(LayOutRow(metrics, row, x0 + scroll_x - kMargin - 1, x0 + scroll_x + width));
     if (core_.SelectionStart() <= line.end && core_.SelectionEnd() > line.end) {
       // The selection runs over the break.
-      painter.fillRect(QRectF(row.origin + map.X(line.end), top, blank, metrics.height()),
-                       palette().brush(QPalette::Highlight));
+      rows.push_back({{}, QRectF(row.origin + map.X(line.end), top, blank, metrics.height())});
     }
   }
+
+  QPainter painter(viewport());
+  painter.setFont(core_.widths().font());
+  for (const RowText& row : rows) DrawRow(painter, row);
   PaintCaret(painter);
 }
 
@@ -245,6 +279,7 @@ void LongTextView::Perform(EditAction action, const QString& typed) {
 }
 
 void LongTextView::mousePressEvent(QMouseEvent* event) {
+  if (MiddleClickPaste(event)) return;
   if (event->button() != Qt::LeftButton) return;
   selecting_ = true;
   MoveTo(PositionAt(event->position().toPoint()), event->modifiers().testFlag(Qt::ShiftModifier));

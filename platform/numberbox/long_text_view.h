@@ -66,7 +66,9 @@ class LongTextView : public EditBox<QAbstractScrollArea> {
   qsizetype LineStart(qsizetype pos) const override { return lines_[LineOf(pos)].start; }
   qsizetype LineEnd(qsizetype pos) const override { return lines_[LineOf(pos)].end; }
   void RevealCursor() override { ensureCursorVisible(); }
+  void PrepareTextChange(const EditCore::Change& change, QStringView inserted) override;
   void TextReplaced() override;
+  void Paint();
   void EmitTextChanged() override { emit textChanged(); }
   void EmitSelectionChanged() override { emit selectionChanged(); }
   void EmitCursorPositionChanged(qsizetype, qsizetype) override { emit cursorPositionChanged(); }
@@ -84,6 +86,10 @@ class LongTextView : public EditBox<QAbstractScrollArea> {
 
   std::vector<qsizetype> breaks_;  // positions of every CR and LF, ascending
   std::vector<Line> lines_{{0, 0}};
+  // Both for the text as the change being made leaves it, while staged_.
+  std::vector<qsizetype> staged_breaks_;
+  std::vector<Line> staged_lines_;
+  bool staged_ = false;
   double widest_ = 0.0;
   double column_x_ = -1.0;  // where Up and Down aim, kept across vertical moves
 };

@@ -72,6 +72,10 @@ void NumberBox::deselect() { MoveTo(core_.cursor(), false); }
 
 void NumberBox::insert(const QString& text) { InsertText(text); }
 
+void NumberBox::AdjustPasted(QString& text) const {
+  if (text.endsWith(u'\n')) text.chop(text.endsWith(QLatin1StringView("\r\n")) ? 2 : 1);
+}
+
 void NumberBox::RevealCursor() {
   const int width = LineRect().width();
   const double width_used = std::round(core_.map().TotalWidth()) + 1;
@@ -121,23 +125,33 @@ qsizetype NumberBox::PositionAt(QPoint pos) const {
 }
 
 void NumberBox::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+  try {
+    Paint();
+  } catch (const std::bad_alloc&) {
+    WarnLater(Failure::kMemory);
+  }
+}
+
+void NumberBox::Paint() {
   QStyleOptionFrame panel;
   InitStyleOption(&panel);
-  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-
   const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-  painter.setClipRect(contents, Qt::IntersectClip);
   const QRect line = LineRect();
-  painter.setFont(core_.widths().font());
   const double left = scroll_ - (line.left() - contents.left()) - 1;
   const double right = scroll_ + (contents.right() - line.left()) + 1;
-  PaintRow(painter, QFontMetrics(font()), {0, core_.size(), line.left() - scroll_, line.top()},
-           left, right);
+  const RowText row = LayOutRow(QFontMetrics(font()),
+                                {0, core_.size(), line.left() - scroll_, line.top()}, left, right);
+
+  QPainter painter(this);
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+  painter.setClipRect(contents, Qt::IntersectClip);
+  painter.setFont(core_.widths().font());
+  DrawRow(painter, row);
   PaintCaret(painter);
 }
 
 void NumberBox::mousePressEvent(QMouseEvent* event) {
+  if (MiddleClickPaste(event)) return;
   if (event->button() != Qt::LeftButton) {
     event->ignore();
     return;

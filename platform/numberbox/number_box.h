@@ -76,6 +76,8 @@ class NumberBox : public EditBox<QWidget> {
   qsizetype LineStart(qsizetype) const override { return 0; }
   qsizetype LineEnd(qsizetype) const override { return core_.size(); }
   void RevealCursor() override;
+  // A pasted text's one final line end (LF or CR LF) goes; the rest stays as it is.
+  void AdjustPasted(QString& text) const override;
   qsizetype MaxLength() const override { return max_length_; }
   void EmitTextEdited() override { emit textEdited(text()); }
   void EmitTextChanged() override { emit textChanged(text()); }
@@ -84,6 +86,7 @@ class NumberBox : public EditBox<QWidget> {
     emit cursorPositionChanged(static_cast<int>(old_pos), static_cast<int>(new_pos));
   }
 
+  void Paint();
   void InitStyleOption(QStyleOptionFrame* option) const;
   QRect LineRect() const;
   QRect CaretRectAt(qsizetype pos) const;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -117,8 +119,17 @@ TEST(DialogsTest, RealMessageBoxHasItsIconAndOneOkButton) {
           seen = true;
           EXPECT_EQ(box->text(), "Data has been copied to clipboard");
           EXPECT_EQ(box->windowTitle(), "Information");
-          EXPECT_EQ(box->icon(),
-                    icon == Icon::kExclamation ? QMessageBox::Warning : QMessageBox::Information);
+          // The style's icon, made beforehand (loading it when memory is short could fail).
+          QStyle* style = box->style();
+          const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+          const QImage expected =
+              style
+                  ->standardIcon(icon == Icon::kExclamation ? QStyle::SP_MessageBoxWarning
+                                                            : QStyle::SP_MessageBoxInformation)
+                  .pixmap(size, size)
+                  .toImage();
+          EXPECT_FALSE(expected.isNull());
+          EXPECT_EQ(box->iconPixmap().toImage(), expected);
           EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
           EXPECT_TRUE(QApplication::modalWindow() != nullptr);
           box->accept();

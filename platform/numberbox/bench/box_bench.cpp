@@ -1,15 +1,19 @@
 // Showing, typing, caret moves and the idle caret blink in the long-text boxes, against the
 // stock QLineEdit and QPlainTextEdit, at 10^3 to 10^7 characters (the stock boxes to 10^6:
-// beyond that one operation takes seconds). Runs offscreen unless a platform is chosen.
+// beyond that one operation takes seconds); and twenty pastes of 10^7 digits over each other,
+// with the memory the box holds afterwards. Runs offscreen unless a platform is chosen.
 //
 //   box_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -191,6 +195,44 @@ void LayoutType(benchmark::State& state) {
   }
 }
 
+// Resident memory of this process in megabytes.
+double ResidentMegabytes() {
+  long pages = 0;
+  long resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Twenty pastes of a long number over the whole text, through the clipboard: the time of one,
+// and what the box holds afterwards (its text, its bounded undo, the clipboard's copy).
+void PasteOver(benchmark::State& state) {
+  const qsizetype n = state.range(0);
+  const double before = ResidentMegabytes();
+  double after = before;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto box = std::make_unique<NumberBox>();
+    box->resize(400, 30);
+    box->show();
+    box->setText(Number(n));
+    QApplication::clipboard()->setText(Number(n, u'3'));
+    state.ResumeTiming();
+    for (int i = 0; i < 20; ++i) {
+      box->selectAll();
+      box->paste();
+      QCoreApplication::processEvents();
+    }
+    state.PauseTiming();
+    after = ResidentMegabytes();
+    QApplication::clipboard()->clear();
+    state.ResumeTiming();
+  }
+  state.counters["held_MB"] = after - before;
+}
+
 template <class Box>
 void Register(const std::string& name, qsizetype largest) {
   auto add = [&](const std::string& what, void (*fn)(benchmark::State&), bool manual) {
@@ -225,6 +267,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("LayoutType/LongTextView/5lines", &LayoutType)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
+      ->Arg(10'000'000);
+  benchmark::RegisterBenchmark("PasteOver20/NumberBox", &PasteOver)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
       ->Arg(10'000'000);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
