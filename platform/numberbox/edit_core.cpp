@@ -37,7 +37,11 @@ void EditCore::SetFont(const QFont& font) {
 
 void EditCore::Apply(qsizetype pos, qsizetype length, const QString& inserted) {
   last_change_ = {pos, length, inserted.size()};
-  text_.replace(pos, length, inserted);
+  if (pos == 0 && length == text_.size()) {
+    text_ = inserted;  // shared, not copied: an opened file's ten million digits stay one copy
+  } else {
+    text_.replace(pos, length, inserted);
+  }
   map_.Replace(pos, length, inserted, *widths_);
 }
 

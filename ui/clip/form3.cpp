@@ -50,6 +50,8 @@ Form3::Form3(QWidget* parent) : Form(parent) {
   text1_ = AddControl<platform::MultiLineTextBox>("Text1", 120, 120, 4215, 1935);
   text1_->setFont(platform::MakeFont(QStringLiteral("Courier New"), 9.75));
   text1_->setAccessibleName(QStringLiteral("Calculation layout"));
+  // Save As… writes the text as "Copy" puts it on the clipboard.
+  text1_->setFileCommands(longhand::FileCommands::kSave);
 
   option1_ = AddControl<platform::OptionButton>("Option1", 240, 2160, 855, 255);
   option1_->setText(QStringLiteral("Above"));
