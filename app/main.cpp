@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <utility>
 
+#include "app/command_line.h"
 #include "app/state/shared.h"
 #include "app/state/windows.h"
 #include "app/version.h"
@@ -67,6 +70,7 @@ void RegisterWindows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = app::AnswerWithoutWindow(argc, argv)) return *status;
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Longhand"));
   QCoreApplication::setApplicationVersion(QStringLiteral(LONGHAND_VERSION_TEXT));
@@ -76,10 +80,14 @@ int main(int argc, char** argv) {
   // Only "Exit" ends the program, with QCoreApplication::exit(0).
   QApplication::setQuitOnLastWindowClosed(false);
 
+  app::StartRequest start = app::ReadCommandLine(QCoreApplication::arguments());
+  if (const std::optional<int> status = app::Report(start)) return *status;
+
   RegisterWindows();
   int result = 0;
   {
     ui::Form1 form1;
+    app::FillStartBoxes(&form1, std::move(start.texts));
     app::Windows::SetMain(&form1);
     form1.show();
     form1.activateWindow();
