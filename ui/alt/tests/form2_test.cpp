@@ -9,8 +9,8 @@
 #include <climits>
 
 #include "app/state/shared.h"
-#include "platform/files/fakes.h"
 #include "platform/fakes.h"
+#include "platform/files/fakes.h"
 
 namespace ui {
 namespace {

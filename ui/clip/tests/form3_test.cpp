@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/state/shared.h"
-#include "platform/files/fakes.h"
 #include "platform/fakes.h"
+#include "platform/files/fakes.h"
 #include "ui/alt/form2.h"
 #include "ui/help/form4.h"
 #include "ui/main/form1.h"
