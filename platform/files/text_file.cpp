@@ -6,8 +6,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "platform/files/text_codec.h"
 
@@ -44,6 +49,41 @@ qsizetype WithoutFinalLineEnd(const QString& text, qsizetype size) {
     return size >= 2 && text[size - 2] == u'\r' ? size - 2 : size - 1;
   }
   return size;
+}
+
+// A long text is decoded into fresh memory, and reading it would mostly wait for the kernel
+// handing out that memory page by page; huge pages cut those faults by a factor of 512. A hint
+// only: where it is not honoured the pages come as usual.
+void AskForHugePages(QString& text) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+  const std::uintptr_t end = begin + static_cast<std::uintptr_t>(text.size()) * sizeof(QChar);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = end & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)text;
+#endif
+}
+
+// A text of `size` characters whose memory is not written yet.
+void Resize(QString& text, qsizetype size) {
+  text.resize(size);
+  AskForHugePages(text);
+}
+
+// Whether the UTF-8 bytes hold a CR LF, `before` being the byte in front of them (a CR at their
+// end meets its LF in the next piece).
+bool HasCrLf(const char* bytes, qsizetype size, char before) {
+  if (size > 0 && before == '\r' && bytes[0] == '\n') return true;
+  const char* const last = bytes + size - 1;
+  for (const char* cr = bytes; cr < last; ++cr) {
+    cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(last - cr)));
+    if (cr == nullptr) return false;
+    if (cr[1] == '\n') return true;
+  }
+  return false;
 }
 
 ReadResult Failed(FileError error) {
@@ -90,7 +130,7 @@ ReadResult ReadTextFile(const QString& path, qsizetype limit) {
     const qint64 fewest = wide ? payload / 2 : payload / 3;
     if (fewest > most) return too_long();
     QString text;
-    text.resize(std::min<qint64>(wide ? payload / 2 : payload, most));
+    Resize(text, std::min<qint64>(wide ? payload / 2 : payload, most));
 
     qsizetype begin = mark.length;  // the piece to decode: data[begin, begin + available)
     qsizetype available = static_cast<qsizetype>(got) - mark.length;
@@ -98,7 +138,7 @@ ReadResult ReadTextFile(const QString& path, qsizetype limit) {
     qsizetype written = 0;
     for (;;) {
       if (written + available > text.size()) {
-        text.resize(std::max(written + available, std::min(2 * text.size(), most + kBlockBytes)));
+        Resize(text, std::max(written + available, std::min(2 * text.size(), most + kBlockBytes)));
       }
       const Decoded piece = Decode(mark.encoding, QByteArrayView(data + begin, available),
                                    reinterpret_cast<char16_t*>(text.data()) + written, at_end);
@@ -131,11 +171,6 @@ ReadResult ReadTextFile(const QString& path, qsizetype limit) {
   }
 }
 
-QStringView FinalLineEnd(QStringView text) {
-  const bool crlf = text.endsWith(u'\r') || text.contains(u"\r\n");
-  return crlf ? QStringView(u"\r\n") : QStringView(u"\n");
-}
-
 FileResult WriteTextFile(const QString& path, QStringView text) {
   FileResult result;
   QSaveFile file(path);
@@ -149,8 +184,14 @@ FileResult WriteTextFile(const QString& path, QStringView text) {
     if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
     const qsizetype piece_units = std::min(kPieceUnits, std::max<qsizetype>(text.size(), 2));
     QByteArray buffer(MaxUtf8Bytes(piece_units + 1), Qt::Uninitialized);
+    // CR LF ends the text when its own lines end so, seen as it is written.
+    bool crlf = false;
+    char last_byte = '\0';
     const auto write = [&](QStringView piece) {
       const qsizetype bytes = EncodeUtf8(piece, buffer.data());
+      if (bytes == 0) return true;
+      crlf = crlf || HasCrLf(buffer.constData(), bytes, last_byte);
+      last_byte = buffer[bytes - 1];
       return file.write(buffer.constData(), bytes) == bytes;
     };
     // A text that starts with U+FEFF would lose it to the reader as a byte order mark: a mark
@@ -161,7 +202,10 @@ FileResult WriteTextFile(const QString& path, QStringView text) {
       if (!write(text.sliced(from, end - from))) return failed(file.errorString());
       from = end;
     }
-    if (!write(FinalLineEnd(text))) return failed(file.errorString());
+    const bool ends_with_cr = last_byte == '\r';
+    if (!write(crlf || ends_with_cr ? QStringView(u"\r\n") : QStringView(u"\n"))) {
+      return failed(file.errorString());
+    }
   } catch (const std::bad_alloc&) {
     return failed(QStringLiteral("there is not enough memory"));
   }

@@ -46,9 +46,6 @@ ReadResult ReadTextFile(const QString& path, qsizetype limit = kBoxLimit);
 // (or when it ends with CR, which a LF would join into one line end that reading drops), else LF.
 FileResult WriteTextFile(const QString& path, QStringView text);
 
-// The line end WriteTextFile puts after `text`.
-QStringView FinalLineEnd(QStringView text);
-
 // A sentence for the user that names the file and says what went wrong, e.g.
 // `The file "/tmp/a.txt" does not exist.`
 QString Describe(const QString& path, const FileResult& result);

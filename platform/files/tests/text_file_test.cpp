@@ -104,6 +104,12 @@ TEST_F(TextFileTest, WritesUtf8WithOneFinalLineEnd) {
     EXPECT_EQ(BytesOf(path).toHex().toStdString(), c.bytes.toHex().toStdString());
   }
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("out.txt")});  // no temporary files left
+
+  // A CR LF across the end of a written piece (writes go in pieces of 4 Mi characters).
+  const qsizetype piece = qsizetype{4} << 20;
+  const QString path = Path(QStringLiteral("long.txt"));
+  ASSERT_TRUE(WriteTextFile(path, QString(piece - 1, u'1') + QStringLiteral("\r\n2")).ok());
+  EXPECT_TRUE(BytesOf(path).endsWith("1\r\n2\r\n"));
 }
 
 TEST_F(TextFileTest, ByteOrderMarksAndOneFinalLineEndAreDropped) {
