@@ -543,7 +543,7 @@ bool EditBox<Widget>::PutOpenedText(const QString& text, const QString& path) {
   } catch (const std::bad_alloc&) {
     core_.SetText(before);
     TextReplaced();
-    Canvas()->update();
+    Finish(false, false);
     files::ReportNoMemoryFor(this, path);
     return false;
   }

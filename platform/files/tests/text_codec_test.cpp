@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,42 @@ TEST_P(DecodeTest, WholeAndSplitAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, DecodeTest, testing::ValuesIn(DecodeCases()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Random texts of every length of character, and random changes to them, decode as Qt's own
+// strict decoder decodes them, in one piece and in two.
+TEST(Utf8DecodeTest, AgreesWithQtOnRandomBytes) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(seed);
+  std::mt19937 random(seed);
+  const auto below = [&random](unsigned n) { return static_cast<unsigned>(random() % n); };
+  for (int round = 0; round < 3000; ++round) {
+    QString text;
+    for (unsigned n = below(40); n > 0; --n) {
+      const char32_t ranges[][2] = {
+          {0x20, 0x7E}, {0x80, 0x7FF}, {0x800, 0xD7FF}, {0xE000, 0xFFFF}, {0x10000, 0x10FFFF}};
+      const auto& range = ranges[below(5)];
+      const char32_t code = range[0] + below(range[1] - range[0] + 1);
+      text += QString::fromUcs4(&code, 1);
+    }
+    QByteArray bytes = text.toUtf8();
+    for (unsigned flips = below(3); flips > 0 && !bytes.isEmpty(); --flips) {
+      bytes[below(static_cast<unsigned>(bytes.size()))] = static_cast<char>(below(256));
+    }
+    if (below(4) == 0 && !bytes.isEmpty()) bytes.chop(1);
+    // Qt reads a text that starts with U+FEFF or U+FFFE as marked with a byte order.
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xEF\xBF\xBE")) continue;
+    QStringDecoder qt(QStringDecoder::Utf8,
+                      QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString qt_text = qt(bytes);
+    const Outcome whole = DecodeSplit(Encoding::kUtf8, bytes, bytes.size());
+    ASSERT_EQ(whole.bad_at.has_value(), qt.hasError()) << bytes.toHex().toStdString();
+    if (!whole.bad_at) {
+      EXPECT_EQ(QString::fromStdU16String(whole.text), qt_text);
+    }
+    const qsizetype split = bytes.isEmpty() ? 0 : below(static_cast<unsigned>(bytes.size()));
+    EXPECT_EQ(DecodeSplit(Encoding::kUtf8, bytes, split), whole) << bytes.toHex().toStdString();
+  }
+}
 
 TEST(ByteOrderMarkTest, AnnouncesTheEncoding) {
   struct Case {
