@@ -2,8 +2,9 @@
 // large blocks and drops one final line end (LF or CR LF), which nearly every tool writes and
 // which would otherwise count as a digit. Writing puts the text and one final line end into a
 // temporary file beside the target, which replaces the target only once it is complete and on
-// the disk: a full disk or a failed write leaves any earlier file as it was. So
-// ReadTextFile(WriteTextFile(x)) gives x back for every text.
+// the disk: a full disk or a failed write leaves any earlier file as it was. Reading what was
+// written gives the text back exactly, but for a surrogate half without its partner, which no
+// UTF-8 holds and which is written as U+FFFD (a digit 0 to the arithmetic, as it was).
 #pragma once
 
 #include <QString>
