@@ -8,11 +8,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <memory>
@@ -216,6 +220,36 @@ TEST_F(BoxFilesTest, ADroppedFileOpensAndDroppedTextGoesWhereItFalls) {
   EXPECT_FALSE(Drop(layout_->viewport(), file, QPoint(5, 5)));
   EXPECT_EQ(result_->Text(), QString());
   EXPECT_EQ(layout_->Text(), QString());
+}
+
+// The real prompts: Qt's file dialogs, starting in the folder last used with the two filters,
+// and a warning titled "Error".
+TEST(RealFilePromptsTest, DialogsAndTheMessageLookAsAsked) {
+  QStandardPaths::setTestModeEnabled(true);  // where the dialogs keep their history
+  const QTemporaryDir dir;
+  RememberFolderOf(dir.filePath(QStringLiteral("n.txt")));
+  QStringList seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      seen << dialog->windowTitle() << QDir(dialog->directory()).absolutePath()
+           << dialog->nameFilters().join(u'|') << QString::number(dialog->acceptMode());
+      dialog->reject();
+    } else if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+      seen << message->windowTitle() << message->text()
+           << QString::number(message->icon() == QMessageBox::Warning);
+      message->accept();
+    }
+  });
+  poll.start(10);
+  EXPECT_EQ(AskOpenFileName(nullptr), QString());
+  EXPECT_EQ(AskSaveFileName(nullptr), QString());
+  ShowFileError(nullptr, QStringLiteral("The file \"x\" does not exist."));
+  const QString folder = QDir(dir.path()).absolutePath();
+  const QString filters = QStringLiteral("Text files (*.txt)|All files (*)");
+  EXPECT_EQ(seen, QStringList({"Open", folder, filters, "0", "Save As", folder, filters, "1",
+                               "Error", "The file \"x\" does not exist.", "1"}));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
