@@ -165,6 +165,17 @@ TEST_F(BoxFilesTest, AFileThatCannotBeOpenedLeavesTheBoxAlone) {
   EXPECT_EQ(input_->Text(), QStringLiteral("0"));
   EXPECT_EQ(changes.count(), 0);
   EXPECT_FALSE(input_->editor()->isUndoAvailable());
+
+  // A box's own limit holds for files too: refused, not cut.
+  input_->editor()->setMaxLength(5);
+  const QString six = WriteBytes(QStringLiteral("six.txt"), "123456\n");
+  EXPECT_FALSE(input_->editor()->openFile(six));
+  ASSERT_EQ(prompts_.errors.size(), 3);
+  EXPECT_EQ(prompts_.errors[2],
+            QStringLiteral("The file \"%1\" holds more than 5 characters, more than a box holds.")
+                .arg(Native(six)));
+  EXPECT_TRUE(input_->editor()->openFile(WriteBytes(QStringLiteral("five.txt"), "12345\n")));
+  EXPECT_EQ(input_->Text(), QStringLiteral("12345"));
 }
 
 TEST_F(BoxFilesTest, SaveWritesTheTextWithOneLineEnd) {
