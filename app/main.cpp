@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "app/command_line.h"
 #include "app/version.h"
 #include "platform/background.h"
 #include "platform/form.h"
@@ -47,6 +50,7 @@ void RegisterWindows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = app::AnswerWithoutWindow(argc, argv)) return *status;
   if (!platform::DisplayAvailable(argc, argv)) return 1;  // QApplication would abort
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Longhand"));
@@ -57,10 +61,14 @@ int main(int argc, char** argv) {
   // Only "Exit" ends the program, with QCoreApplication::exit(0).
   QApplication::setQuitOnLastWindowClosed(false);
 
+  app::StartRequest start = app::ReadCommandLine(QCoreApplication::arguments());
+  if (const std::optional<int> status = app::Report(start)) return *status;
+
   RegisterWindows();
   int result = 0;
   {
     ui::Form1 form1;
+    app::FillStartBoxes(&form1, std::move(start.texts));
     ui::Windows::SetMain(&form1);
     platform::Form::SetQuitAction([&form1] { form1.Label10_Click(); });  // Ctrl+Q everywhere
     form1.show();

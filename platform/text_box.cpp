@@ -172,6 +172,7 @@ TextBox::TextBox(QWidget* parent) : QWidget(parent), inner_(new Inner(this)), ed
   InstallAccessibility();
   ReportTextChanges(editor_);
   LiftMaxLength(editor_);
+  editor_->setFileCommands(longhand::FileCommands::kOpenAndSave);  // a locked box only saves
   editor_->setMouseTracking(true);
   editor_->setAttribute(Qt::WA_NoMousePropagation);
   setAttribute(Qt::WA_NoMousePropagation);

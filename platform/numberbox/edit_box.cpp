@@ -1,16 +1,24 @@
 #include "edit_box.h"
 
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <optional>
 #include <type_traits>
+
+#include "platform/files/file_commands.h"
+#include "platform/files/text_file.h"
 
 namespace longhand {
 
@@ -461,12 +469,14 @@ bool EditBox<Widget>::event(QEvent* event) {
     // Keys the box acts on are not taken by the window's shortcuts.
     auto* key = static_cast<QKeyEvent*>(event);
     if (KeyAction(key, !read_only_, multi_line_) != EditAction::kNone) key->accept();
+    if (FileKeyCommand(key, file_commands_, !read_only_) != FileCommand::kNone) key->accept();
   }
   return Widget::event(event);
 }
 
 template <class Widget>
 void EditBox<Widget>::keyPressEvent(QKeyEvent* event) {
+  if (RunFileKey(event)) return;
   const EditAction action = KeyAction(event, !read_only_, multi_line_);
   if (action == EditAction::kNone) {
     event->ignore();  // function keys and the like go on to the window
@@ -531,7 +541,9 @@ QMenu* EditBox<Widget>::createStandardContextMenu() {
   state.paste = [this] { paste(); };
   state.remove = [this] { DeleteSelectionOr(0, 0); };
   state.select_all = [this] { selectAll(); };
-  return BuildEditMenu(this, state);
+  QMenu* menu = BuildEditMenu(this, state);
+  AddFileMenuEntries(menu);
+  return menu;
 }
 
 template <class Widget>
@@ -602,6 +614,119 @@ QVariant EditBox<Widget>::inputMethodQuery(Qt::InputMethodQuery query) const {
     default:
       return Widget::inputMethodQuery(query);
   }
+}
+
+template <class Widget>
+void EditBox<Widget>::setFileCommands(FileCommands commands) {
+  file_commands_ = commands;
+  const bool drops = commands == FileCommands::kOpenAndSave;
+  this->setAcceptDrops(drops);
+  Canvas()->setAcceptDrops(drops);
+}
+
+template <class Widget>
+void EditBox<Widget>::AddFileMenuEntries(QMenu* menu) {
+  longhand::AddFileEntries(
+      menu, file_commands_, !read_only_, [this] { openFile(); }, [this] { saveFile(); });
+}
+
+template <class Widget>
+bool EditBox<Widget>::RunFileKey(const QKeyEvent* event) {
+  switch (FileKeyCommand(event, file_commands_, !read_only_)) {
+    case FileCommand::kOpen:
+      openFile();
+      return true;
+    case FileCommand::kSave:
+      saveFile();
+      return true;
+    case FileCommand::kNone:
+      break;
+  }
+  return false;
+}
+
+// A file is read up to the box's limit, and never past what any box holds.
+template <class Widget>
+void EditBox<Widget>::openFile() {
+  if (read_only_ || file_commands_ != FileCommands::kOpenAndSave) return;
+  const std::optional<files::OpenedFile> file =
+      files::AskAndRead(this, std::min(MaxLength(), files::kBoxLimit));
+  if (file) PutOpenedText(file->text, file->path);
+}
+
+template <class Widget>
+bool EditBox<Widget>::openFile(const QString& path) {
+  if (read_only_ || file_commands_ != FileCommands::kOpenAndSave) return false;
+  const std::optional<QString> text =
+      files::ReadForBox(this, path, std::min(MaxLength(), files::kBoxLimit));
+  return text && PutOpenedText(*text, path);
+}
+
+template <class Widget>
+void EditBox<Widget>::saveFile() {
+  if (file_commands_ == FileCommands::kNone) return;
+  files::AskAndWrite(this, core_.text());
+}
+
+// The opened text replaces the box's text as one edit the user made (Undo takes it back), with
+// the same change signals. Should the memory for it run out, the box keeps its text.
+template <class Widget>
+bool EditBox<Widget>::PutOpenedText(const QString& text, const QString& path) {
+  const QString before = core_.text();
+  try {
+    core_.Replace(0, core_.size(), text, EditCore::EditKind::kOther);
+    TextReplaced();
+  } catch (const std::bad_alloc&) {
+    core_.SetText(before);
+    TextReplaced();
+    Finish(false, false);
+    files::ReportNoMemoryFor(this, path);
+    return false;
+  }
+  Finish(true, true);
+  return true;
+}
+
+template <class Widget>
+bool EditBox<Widget>::AcceptsDrop(const QMimeData* mime) const {
+  if (read_only_ || file_commands_ != FileCommands::kOpenAndSave || mime == nullptr) return false;
+  return !DroppedFile(mime).isEmpty() || mime->hasText();
+}
+
+template <class Widget>
+void EditBox<Widget>::dragEnterEvent(QDragEnterEvent* event) {
+  if (AcceptsDrop(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+template <class Widget>
+void EditBox<Widget>::dragMoveEvent(QDragMoveEvent* event) {
+  if (AcceptsDrop(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+// A dropped file is opened into the box; dropped text goes in where it falls.
+template <class Widget>
+void EditBox<Widget>::dropEvent(QDropEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (!AcceptsDrop(mime)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const QString file = DroppedFile(mime);
+  if (!file.isEmpty()) {
+    openFile(file);
+    return;
+  }
+  MoveTo(PositionAt(event->position().toPoint()), false);
+  InsertText(mime->text());
 }
 
 template class EditBox<QWidget>;

@@ -11,9 +11,14 @@
 #include "box_services.h"
 #include "edit_actions.h"
 #include "edit_core.h"
+#include "file_entries.h"
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFontMetrics;
 class QMenu;
+class QMimeData;
 class QPainter;
 
 namespace longhand {
@@ -44,6 +49,19 @@ class EditBox : public Widget {
   void paste();
   void undo();
   void redo();
+
+  // The file commands the box offers, none unless set: Open… (in an editable box) and Save As…
+  // in its context menu, Ctrl+O and Ctrl+S while it has the focus, and a file dropped onto an
+  // editable box that opens files (dropped text is inserted where it falls).
+  void setFileCommands(FileCommands commands);
+  FileCommands fileCommands() const { return file_commands_; }
+  // Asks for a file and puts its text into the box as if the user had typed it.
+  void openFile();
+  // Puts the text of the file `path` into the box as if typed; false when it could not, which
+  // it has reported, and the box is unchanged.
+  bool openFile(const QString& path);
+  // Asks for a file name and writes the box's text there.
+  void saveFile();
 
  protected:
   EditBox(QWidget* parent, bool multi_line);
@@ -148,6 +166,9 @@ class EditBox : public Widget {
   void timerEvent(QTimerEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
   EditCore core_;
   bool read_only_ = false;
@@ -172,6 +193,13 @@ class EditBox : public Widget {
   qsizetype reported_sel_end_ = 0;
   quint64 finish_serial_ = 0;
   mutable bool warning_pending_ = false;
+
+  // The file commands.
+  void AddFileMenuEntries(QMenu* menu);
+  bool RunFileKey(const QKeyEvent* event);
+  bool AcceptsDrop(const QMimeData* mime) const;
+  bool PutOpenedText(const QString& text, const QString& path);
+  FileCommands file_commands_ = FileCommands::kNone;
 };
 
 extern template class EditBox<QWidget>;

@@ -167,7 +167,11 @@ void EditCore::Commit(Pending&& pending) noexcept {
     history_.resize(done_);
   }
   last_change_ = change;
-  text_.replace(change.pos, change.removed, pending.inserted_);
+  if (change.pos == 0 && change.removed == text_.size()) {
+    text_ = pending.inserted_;  // shared, not copied: an opened file's digits stay one copy
+  } else {
+    text_.replace(change.pos, change.removed, pending.inserted_);
+  }
   map_.Commit(std::move(pending.map_));
   switch (pending.kind_) {
     case K::kUndo: {

@@ -7,17 +7,17 @@ set(allowed_arith/count "")
 set(allowed_arith "arith/magnitude")
 set(allowed_layouts "arith")
 set(allowed_tools "arith;arith/count;layouts")
-set(allowed_platform/numberbox "")
-set(allowed_platform/files "platform/numberbox")
+set(allowed_platform/files "")
+set(allowed_platform/numberbox "platform/files")
 set(allowed_platform "platform/numberbox;platform/files")
-set(allowed_platform/fakes "platform;platform/numberbox")
+set(allowed_platform/fakes "platform;platform/numberbox;platform/files")
 set(allowed_ui/state "")
 set(allowed_ui/common "ui/state;platform;platform/numberbox;arith;arith/magnitude;arith/count;layouts")
 foreach(window ui/main ui/alt ui/clip ui/help)
   set(allowed_${window} "ui/common;ui/state;platform;platform/numberbox;platform/files;arith;arith/count;layouts")
 endforeach()
 set(allowed_app "ui/main;ui/alt;ui/clip;ui/help;ui/common;ui/state;platform;platform/numberbox;platform/files;arith")
-set(layered arith/magnitude arith/count arith layouts tools platform/numberbox platform/files
+set(layered arith/magnitude arith/count arith layouts tools platform/files platform/numberbox
     platform platform/fakes ui/state ui/common ui/main ui/alt ui/clip ui/help app)
 
 # The layered folder a path lies in: the longest one that prefixes it, or "" for none.

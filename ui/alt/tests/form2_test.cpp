@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <climits>
 
 #include "ui/state/shared.h"
 #include "platform/fakes/fakes.h"
+#include "platform/fakes/file_fakes.h"
 
 namespace ui {
 namespace {
@@ -199,6 +202,22 @@ TEST_F(Form2Test, HidingKeepsEverythingAndLastOperatorIsNeverWritten) {
   EXPECT_EQ(Caption("Label4"), "2");
   EXPECT_EQ(Caption("Label1"), "0 milliseconds");
   EXPECT_EQ(ui::LastOperator, u"/");
+}
+
+// A file opened into a box goes in as if typed: the window recalculates.
+TEST_F(Form2Test, AnOpenedFileRecalculatesLikeTyping) {
+  files::ScriptedFilePrompts prompts;
+  const QTemporaryDir dir;
+  QFile file(dir.filePath("n.txt"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("41\n");
+  file.close();
+  Box(2)->SetText("1");
+  prompts.Answer(file.fileName());
+  QTest::keyClick(Box(1)->editor(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(Box(1)->Text(), "41");
+  EXPECT_EQ(Box(3)->Text(), "42,");
+  EXPECT_EQ(Caption("Label4"), "2");
 }
 
 }  // namespace

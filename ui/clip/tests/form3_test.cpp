@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "ui/state/shared.h"
 #include "platform/fakes/fakes.h"
+#include "platform/fakes/file_fakes.h"
 #include "ui/alt/form2.h"
 #include "ui/help/form4.h"
 #include "ui/main/form1.h"
@@ -338,6 +341,29 @@ TEST_F(ClipTest, LayoutWindowLooksAsDesigned) {
   EXPECT_TRUE(copy->AutoSize());
   EXPECT_EQ(ClipOption("Option1")->text(), "Above");
   EXPECT_EQ(ClipOption("Option2")->text(), "In line");
+}
+
+// Save As… writes the text as "Copy" puts it on the clipboard, edits included, with one line end
+// more; the layout box opens no files.
+TEST_F(ClipTest, SaveAsWritesWhatCopyCopies) {
+  files::ScriptedFilePrompts prompts;
+  const QTemporaryDir dir;
+  ClickClip();
+  LayoutBox()->setFocus();
+  QTest::keyClick(LayoutBox(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(LayoutBox(), "x");
+  Copy();
+  const QString path = dir.filePath("layout.txt");
+  prompts.Answer(path);
+  QTest::keyClick(LayoutBox(), Qt::Key_S, Qt::ControlModifier);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), (fake.clipboard.text + "\r\n").toUtf8());
+  EXPECT_EQ(fake.clipboard.text, "  0,\r\n  0,\r\n====\r\n  0,\r\n====x");
+
+  QTest::keyClick(LayoutBox(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(prompts.open_dialogs, 0);
+  EXPECT_TRUE(prompts.errors.isEmpty());
 }
 
 }  // namespace
