@@ -229,10 +229,10 @@ class Server {
   // the out-of-memory message.
   bool Room(std::size_t needed) {
     if (needed <= units_.capacity()) return true;
-    // The line holds no more units than the file has bytes left; where that is known, one
-    // allocation serves the whole line.
+    // The line holds no more units than the file has bytes left: where that is known, a line
+    // longer than a block gets them in one allocation, instead of doubling to its length.
     const std::size_t bound = file_size_ > line_start_ ? file_size_ - line_start_ : 0;
-    if ((bound > needed && units_.Resize(bound, units_size_)) ||
+    if ((needed > block_ && bound > needed && units_.Resize(bound, units_size_)) ||
         units_.Resize(std::max({needed, 2 * units_.capacity(), kReserve}), units_size_)) {
       return true;
     }
