@@ -11,8 +11,8 @@
 namespace layouts {
 
 // A built layout, or its refusal: a text with two separators, an aligned text or the whole
-// layout too long, or not enough memory for the layout (then `text` is empty and the window keeps the text it had
-// and shows the refusal's message once).
+// layout too long, or not enough memory for the layout (then `text` is empty and the window
+// keeps the text it had and shows the refusal's message once).
 struct Layout {
   std::u16string text;
   Module1::Outcome outcome = Module1::Outcome::kAccepted;
