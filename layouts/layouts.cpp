@@ -98,12 +98,14 @@ void AskForHugePages(std::u16string& text) {
 }
 
 // Runs `write` into a text of `length` characters reserved at once, so a long layout is one
-// allocation written once; running out of memory is a refusal, not an exception.
+// allocation written once; a layout too long for a text, or running out of memory, is a
+// refusal, not an exception.
 template <typename Write>
-Layout Built(std::size_t length, Write write) {
+Layout Built(std::uint64_t length, Write write) {
+  if (length > static_cast<std::uint64_t>(Module1::kMaxTextLength)) return {{}, Outcome::kTooLong};
   Layout layout;
   try {
-    layout.text.reserve(length);
+    layout.text.reserve(static_cast<std::size_t>(length));
     AskForHugePages(layout.text);
     write(layout.text);
   } catch (const std::bad_alloc&) {
@@ -116,15 +118,29 @@ Layout Built(std::size_t length, Write write) {
 
 }  // namespace
 
+std::uint64_t StackedLength(std::uint64_t first, std::uint64_t second, std::uint64_t result,
+                            std::uint64_t op) {
+  // Every line is W + 1 wide, the operator's line op - 1 wider; four CR LF between them.
+  const std::uint64_t width = std::max({first, second + 1, result}) + 1;
+  return 5 * width + std::max<std::uint64_t>(op, 1) - 1 + 8;
+}
+
+std::uint64_t InlineLength(std::uint64_t first, std::uint64_t second, std::uint64_t result,
+                           std::uint64_t op) {
+  return first + 1 + std::max<std::uint64_t>(op, 1) + 1 + second + 3 + result;  // " op " " = "
+}
+
 Layout BuildStackedLayout(std::u16string_view first, std::u16string_view second,
                           std::u16string_view result, std::u16string_view op) {
   const Aligned t = AlignThree(first, second, result);
   if (t.outcome != Outcome::kAccepted) return {{}, t.outcome};
   op = OperatorOrBlank(op);
 
+  const std::uint64_t length =
+      StackedLength(t.first.size(), t.second.size(), t.result.size(), op.size());
   const std::size_t width =
       std::max({t.first.size(), t.second.size() + 1, t.result.size()}) + 1;  // W + 1
-  return Built(5 * width + 8 + op.size() - 1, [&](std::u16string& text) {
+  return Built(length, [&](std::u16string& text) {
     auto right_aligned = [&](const Shaped& number) {
       text.append(width - number.size(), u' ');
       number.AppendTo(text);
@@ -152,7 +168,8 @@ Layout BuildInlineLayout(std::u16string_view first, std::u16string_view second,
   if (t.outcome != Outcome::kAccepted) return {{}, t.outcome};
   op = OperatorOrBlank(op);
 
-  const std::size_t length = t.first.size() + op.size() + t.second.size() + t.result.size() + 6;
+  const std::uint64_t length =
+      InlineLength(t.first.size(), t.second.size(), t.result.size(), op.size());
   return Built(length, [&](std::u16string& text) {
     t.first.AppendTo(text);
     text += u' ';

@@ -2,6 +2,7 @@
 // stacked like a sum on paper, or on one line. Pure text; no user interface.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,9 @@
 
 namespace layouts {
 
-// A built layout, or its refusal: a text with two separators, an aligned text too long, or
-// not enough memory for the layout (then `text` is empty and the window keeps the text it had
-// and shows the refusal's message once).
+// A built layout, or its refusal: a text with two separators, an aligned text or the whole
+// layout too long, or not enough memory for the layout (then `text` is empty and the window
+// keeps the text it had and shows the refusal's message once).
 struct Layout {
   std::u16string text;
   Module1::Outcome outcome = Module1::Outcome::kAccepted;
@@ -26,6 +27,15 @@ struct Layout {
 // they stand. A text with two separators stops the build at the alignment that refuses it.
 // An empty operator is laid out as one blank, so the stacked lines keep one width.
 // Both run in time linear in the lengths of the texts.
+
+// The lengths of the layouts of aligned texts of these lengths with an operator of `op`
+// characters (an empty one is laid out as one blank). A layout longer than a text can be
+// (Module1::kMaxTextLength) is refused with kTooLong before anything is built, as the
+// operations refuse such a result.
+std::uint64_t StackedLength(std::uint64_t first, std::uint64_t second, std::uint64_t result,
+                            std::uint64_t op);
+std::uint64_t InlineLength(std::uint64_t first, std::uint64_t second, std::uint64_t result,
+                           std::uint64_t op);
 
 // Five lines joined by CR LF, no line end after the last: the first number, the operator and
 // the second number, a rule of "=", the result, the rule again. With W the largest of the

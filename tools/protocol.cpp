@@ -4,10 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "arith/count/count.h"
 #include "layouts.h"
+#include "memory.h"
 #include "module1.h"
 
 #if defined(__SSE2__)
@@ -26,19 +30,22 @@ bool InRange(unsigned char c, unsigned char lo, unsigned char hi) { return c >= 
 
 }  // namespace
 
-std::u16string FromUtf8(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());  // never more units than bytes
-  // Units are gathered in a small buffer and appended, so the text is written once.
-  char16_t chunk[kChunk];
-  char16_t* d = chunk;
+namespace {
+
+// Decodes `bytes` through `sink`, which hands out room for units: sink.Room() returns the
+// first free unit, sink.End() one past the last one, and sink.Commit(d) takes the units
+// before d and makes new room. Every step writes at most 16 units, and never more units than
+// it reads bytes; a bounded sink is asked for room for 16 before each step, an unbounded one
+// holds at least as many units as there are bytes.
+template <typename Sink>
+void Decode(std::string_view bytes, Sink& sink) {
+  char16_t* d = sink.Room();
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    if (d - chunk > static_cast<std::ptrdiff_t>(kChunk - 16)) {  // room for one step of 16
-      out.append(chunk, static_cast<std::size_t>(d - chunk));
-      d = chunk;
+    if constexpr (Sink::kBounded) {
+      if (sink.End() - d < 16) d = sink.Commit(d);
     }
 #if defined(__SSE2__)
     // ASCII, sixteen bytes at a time.
@@ -113,26 +120,66 @@ std::u16string FromUtf8(std::string_view bytes) {
       *d++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
   }
-  out.append(chunk, static_cast<std::size_t>(d - chunk));
+  sink.Commit(d);
+}
+
+// Units gathered in a small buffer and appended to a string, so the text is written once.
+class ChunkSink {
+ public:
+  static constexpr bool kBounded = true;
+  explicit ChunkSink(std::u16string& out) : out_(out) {}
+  ChunkSink(const ChunkSink&) = delete;
+  ChunkSink& operator=(const ChunkSink&) = delete;
+  char16_t* Room() { return chunk_; }
+  char16_t* End() { return chunk_ + kChunk; }
+  char16_t* Commit(char16_t* d) {
+    out_.append(chunk_, static_cast<std::size_t>(d - chunk_));
+    return chunk_;
+  }
+
+ private:
+  std::u16string& out_;
+  char16_t chunk_[kChunk];
+};
+
+// Units written straight into memory that holds a unit for every byte.
+class RawSink {
+ public:
+  static constexpr bool kBounded = false;
+  explicit RawSink(char16_t* begin) : d_(begin) {}
+  char16_t* Room() { return d_; }
+  char16_t* Commit(char16_t* d) { return d_ = d; }
+
+ private:
+  char16_t* d_;
+};
+
+}  // namespace
+
+std::u16string FromUtf8(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());  // never more units than bytes
+  ChunkSink sink(out);
+  Decode(bytes, sink);
   return out;
+}
+
+std::size_t DecodeUtf8(std::string_view bytes, char16_t* out) {
+  RawSink sink(out);
+  Decode(bytes, sink);
+  return static_cast<std::size_t>(sink.Room() - out);
 }
 
 namespace {
 
-// Appends text as UTF-8, with the four escapes when `escape` is set. The bytes are gathered in
-// a small buffer and appended, so the output is written once and grows only by what it holds.
+// Writes text as UTF-8 into `sink`, with the four escapes when `escape` is set. Every step
+// writes at most 8 bytes, after asking for room for them.
 template <bool escape>
-void Encode(std::u16string_view text, std::string& out) {
-  const std::size_t needed = out.size() + text.size();  // exact for ASCII without escapes
-  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
-  char chunk[kChunk];
-  char* d = chunk;
+void Encode(std::u16string_view text, ByteSink& sink) {
+  char* d = sink.room;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (d - chunk > static_cast<std::ptrdiff_t>(kChunk - 8)) {  // room for 8 bytes
-      out.append(chunk, static_cast<std::size_t>(d - chunk));
-      d = chunk;
-    }
+    if (sink.end - d < static_cast<std::ptrdiff_t>(ByteSink::kStep)) d = sink.Refill(d);
 #if defined(__SSE2__)
     // Eight ASCII units that need no escape (none below 0x20, no "\\") at once.
     if (i + 8 <= n) {
@@ -184,102 +231,185 @@ void Encode(std::u16string_view text, std::string& out) {
       *d++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
-  out.append(chunk, static_cast<std::size_t>(d - chunk));
+  sink.room = d;
 }
 
-// The fields of a request, with missing ones empty.
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// Bytes gathered in a small buffer and appended to a string, so the string is written once
+// and grows only by what it holds.
+class StringSink final : public ByteSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {
+    room = chunk_;
+    end = chunk_ + kChunk;
+  }
+  StringSink(const StringSink&) = delete;
+  StringSink& operator=(const StringSink&) = delete;
+  ~StringSink() { Refill(room); }
+  char* Refill(char* d) override {
+    out_.append(chunk_, static_cast<std::size_t>(d - chunk_));
+    return room = chunk_;
+  }
+
+ private:
+  std::string& out_;
+  char chunk_[kChunk];
+};
+
+void Reserve(std::string& out, std::size_t more) {
+  const std::size_t needed = out.size() + more;
+  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+}
+
+// The operation and the four fields after it that a request may use, missing ones empty.
+// Fields after those are ignored, so the line's length never decides how much is held.
+constexpr std::size_t kFields = 5;
+struct Fields {
+  std::string_view field[kFields];
+};
+Fields Split(std::string_view line) {
+  Fields out;
   std::size_t start = 0;
-  while (true) {
+  for (std::string_view& f : out.field) {
     const std::size_t tab = line.find('\t', start);
-    if (tab == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return fields;
-    }
-    fields.push_back(line.substr(start, tab - start));
+    f = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    if (tab == std::string_view::npos) break;
     start = tab + 1;
   }
+  return out;
 }
 
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-void AppendUtf8(std::u16string_view text, std::string& out) { Encode<false>(text, out); }
+void AppendUtf8(std::u16string_view text, std::string& out) {
+  Reserve(out, text.size());  // exact for ASCII
+  StringSink sink(out);
+  Encode<false>(text, sink);
+}
 
-void AppendEscaped(std::u16string_view text, std::string& out) { Encode<true>(text, out); }
+void AppendEscaped(std::u16string_view text, std::string& out) {
+  Reserve(out, text.size());
+  StringSink sink(out);
+  Encode<true>(text, sink);
+}
 
-Reply Run(std::string_view line) {
-  const std::vector<std::string_view> fields = Fields(line);
-  const std::string_view op = fields[0];
-  auto field = [&](std::size_t k) {
-    return k < fields.size() ? FromUtf8(fields[k]) : std::u16string();
-  };
+void WriteEscaped(std::u16string_view text, ByteSink& sink) { Encode<true>(text, sink); }
 
-  Reply reply;
+std::size_t FieldsUsed(std::string_view op) {
+  if (op == "add" || op == "sub" || op == "mul" || op == "cmp") return 3;
+  if (op == "div") return 4;
+  if (op == "norm") return 2;
+  if (op == "stacked" || op == "inline") return 5;
+  return 0;
+}
+
+namespace {
+
+void OutOfMemory(Reply& reply) {
+  reply.result = std::u16string();
+  reply.messages.clear();
+  reply.messages.push_back(Module1::kOutOfMemoryText);
+}
+
+// Runs the operation into `reply`; allocations that fail throw.
+void Answer(std::string_view op, const Fields16& texts, Reply& reply) {
+  const std::u16string_view a = texts[0], b = texts[1], c = texts[2], d = texts[3];
   auto take = [&](Module1::Outcome outcome, std::u16string text) {
     reply.result = std::move(text);
     if (outcome != Module1::Outcome::kAccepted) {
-      reply.messages.emplace_back(Module1::MessageFor(outcome).text);
+      reply.messages.push_back(Module1::MessageFor(outcome).text);
     }
   };
-  auto binary = [&](Module1::Result (*operation)(Module1::NumberView, Module1::NumberView)) {
-    const std::u16string a = field(1), b = field(2);
-    const Clock::time_point start = Clock::now();
-    Module1::Result r = operation(a, b);
+  Clock::time_point start = Clock::now();
+  if (op == "add" || op == "sub" || op == "mul") {
+    Module1::Result r = op == "add"   ? Module1::AddNumbers(a, b)
+                        : op == "sub" ? Module1::SubtractNumbers(a, b)
+                                      : Module1::MultiplyNumbers(a, b);
     reply.elapsed = Clock::now() - start;
     take(r.outcome, std::move(r.text));
-  };
-  auto layout = [&](layouts::Layout (*build)(std::u16string_view, std::u16string_view,
-                                             std::u16string_view, std::u16string_view)) {
-    const std::u16string a = field(1), b = field(2), r = field(3), o = field(4);
-    const Clock::time_point start = Clock::now();
-    layouts::Layout l = build(a, b, r, o);
-    reply.elapsed = Clock::now() - start;
-    take(l.outcome, std::move(l.text));
-  };
-
-  if (op == "add") {
-    binary(&Module1::AddNumbers);
-  } else if (op == "sub") {
-    binary(&Module1::SubtractNumbers);
-  } else if (op == "mul") {
-    binary(&Module1::MultiplyNumbers);
   } else if (op == "div") {
-    const std::u16string a = field(1), b = field(2);
-    const std::int32_t precision = count::CountFromAnswer(field(3));
-    const Clock::time_point start = Clock::now();
+    const std::int32_t precision = count::CountFromAnswer(c);
+    start = Clock::now();
     Module1::Result r = Module1::DivideNumbers(a, b, precision);
     reply.elapsed = Clock::now() - start;
     take(r.outcome, std::move(r.text));
   } else if (op == "cmp") {
-    const std::u16string a = field(1), b = field(2);
-    const Clock::time_point start = Clock::now();
-    const std::int32_t c = Module1::CompareNumbers(a, b);
+    const std::int32_t order = Module1::CompareNumbers(a, b);
     reply.elapsed = Clock::now() - start;
-    reply.result = std::u16string(1, static_cast<char16_t>(u'0' + c));
+    reply.result = std::u16string(1, static_cast<char16_t>(u'0' + order));
   } else if (op == "norm") {
-    const std::u16string a = field(1);
-    const Clock::time_point start = Clock::now();
     reply.result = Module1::Normalize(a);
     reply.elapsed = Clock::now() - start;
-  } else if (op == "stacked") {
-    layout(&layouts::BuildStackedLayout);
-  } else if (op == "inline") {
-    layout(&layouts::BuildInlineLayout);
+  } else if (op == "stacked" || op == "inline") {
+    layouts::Layout l = op == "stacked" ? layouts::BuildStackedLayout(a, b, c, d)
+                                        : layouts::BuildInlineLayout(a, b, c, d);
+    reply.elapsed = Clock::now() - start;
+    take(l.outcome, std::move(l.text));
   } else {
     reply.known = false;
+  }
+}
+
+}  // namespace
+
+Reply RunDecoded(std::string_view op, const Fields16& texts) {
+  Reply reply;
+  try {
+    Answer(op, texts, reply);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(reply);
+  } catch (const std::length_error&) {
+    OutOfMemory(reply);
   }
   return reply;
 }
 
-void AppendAnswer(const Reply& reply, std::string& out) {
-  AppendEscaped(reply.result, out);
-  for (const std::u16string& m : reply.messages) {
-    out += '\t';
-    AppendEscaped(m, out);
+Reply Run(std::string_view line) {
+  const Fields fields = Split(line);
+  const std::string_view op = fields.field[0];
+  const std::size_t used = FieldsUsed(op);
+  Fields16 texts;
+  // The fields are decoded into one block, never more units than bytes, written once.
+  std::size_t total = 0;
+  for (std::size_t k = 1; k < used; ++k) total += fields.field[k].size();
+  std::unique_ptr<char16_t[]> units;
+  try {
+    units.reset(new char16_t[std::max<std::size_t>(total, 1)]);
+  } catch (const std::bad_alloc&) {
+    Reply reply;
+    OutOfMemory(reply);
+    return reply;
   }
+  AskForHugePages(units.get(), total * sizeof(char16_t));
+  char16_t* next = units.get();
+  for (std::size_t k = 1; k < used; ++k) {
+    const std::size_t n = DecodeUtf8(fields.field[k], next);
+    texts[k - 1] = std::u16string_view(next, n);
+    next += n;
+  }
+  return RunDecoded(op, texts);
+}
+
+std::size_t AnswerSize(const Reply& reply) {
+  std::size_t n = reply.result.size();
+  for (const std::u16string_view m : reply.messages) n += 1 + m.size();
+  return n;
+}
+
+void WriteAnswer(const Reply& reply, ByteSink& sink) {
+  WriteEscaped(reply.result, sink);
+  for (const std::u16string_view m : reply.messages) {
+    if (sink.end == sink.room) sink.room = sink.Refill(sink.room);
+    *sink.room++ = '\t';
+    WriteEscaped(m, sink);
+  }
+}
+
+void AppendAnswer(const Reply& reply, std::string& out) {
+  Reserve(out, AnswerSize(reply));
+  StringSink sink(out);
+  WriteAnswer(reply, sink);
 }
 
 std::string_view WithoutLineEnd(std::string_view line) {

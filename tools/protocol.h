@@ -11,7 +11,9 @@
 // Texts are UTF-8 outside and UTF-16 inside, one UTF-16 unit per character of a box.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,23 +27,57 @@ std::u16string FromUtf8(std::string_view bytes);
 // Appends `text` as UTF-8; an unpaired surrogate is written as U+FFFD.
 void AppendUtf8(std::u16string_view text, std::string& out);
 
+// Decodes like FromUtf8 into `out`, which must have room for bytes.size() units; returns
+// the number of units written.
+std::size_t DecodeUtf8(std::string_view bytes, char16_t* out);
+
 // Appends `text` as UTF-8 with "\" written as "\\", TAB as "\t", CR as "\r" and LF as "\n",
 // so that any text fits in one field of one line.
 void AppendEscaped(std::u16string_view text, std::string& out);
 
+// Where encoded bytes go: [room, end) is free. Refill(d) is called with the bytes before d
+// written and returns the new room; there is then room for at least kStep bytes.
+class ByteSink {
+ public:
+  static constexpr std::size_t kStep = 16;
+  char* room = nullptr;
+  char* end = nullptr;
+  virtual char* Refill(char* d) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+// Writes what AppendEscaped appends.
+void WriteEscaped(std::u16string_view text, ByteSink& sink);
+
 struct Reply {
   bool known = true;  // false for an unknown operation: then result and messages are empty
   std::u16string result;
-  std::vector<std::u16string> messages;
+  std::vector<std::u16string_view> messages;  // the texts MessageFor gives
   // How long the operation itself took: UTF-16 texts in memory to a UTF-16 text in memory.
   std::chrono::nanoseconds elapsed{0};
 };
 
-// Runs one request; `line` is without its line end.
+// Runs one request; `line` is without its line end. A request the memory cannot hold, in
+// decoding its fields or in the operation, answers the empty result and the message of
+// Module1::Outcome::kOutOfMemory.
 Reply Run(std::string_view line);
+
+// How many fields the operation `op` reads, its own included (add: 3); 0 when it is unknown.
+std::size_t FieldsUsed(std::string_view op);
+
+// Runs operation `op` on fields already decoded: texts[k] is the field after the operation's
+// k-th TAB, empty when missing.
+using Fields16 = std::array<std::u16string_view, 4>;
+Reply RunDecoded(std::string_view op, const Fields16& texts);
 
 // Appends the answer line for `reply`, without a line end.
 void AppendAnswer(const Reply& reply, std::string& out);
+
+// Writes the same answer line; AnswerSize is its length in bytes when all of it is ASCII.
+void WriteAnswer(const Reply& reply, ByteSink& sink);
+std::size_t AnswerSize(const Reply& reply);
 
 // The line without its line end: a final LF and a CR before it (a lone CR at the very end of
 // the last line too) are dropped, so files with CR LF line ends read as with LF.

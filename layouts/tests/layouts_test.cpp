@@ -1,8 +1,10 @@
 #include "layouts.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -97,6 +99,48 @@ TEST(StackedLayout, WorkedExampleCharacterByCharacter) {
   EXPECT_EQ(l.text, std::u16string(expected, 33));
 }
 
+TEST(Layouts, LengthsAtTheLimitOfAText) {
+  const std::uint64_t max = Module1::kMaxTextLength;
+  const struct {
+    std::uint64_t length, expected;
+  } cases[] = {
+      // Stacked: five lines W + 1 wide, the operator's op - 1 wider, four CR LF.
+      {layouts::StackedLength(429496726, 0, 0, 5), max},
+      {layouts::StackedLength(429496726, 0, 0, 6), max + 1},
+      {layouts::StackedLength(0, 429496725, 0, 5), max},  // the second has the operator's column
+      {layouts::StackedLength(0, 429496726, 0, 5), max + 5},
+      {layouts::StackedLength(0, 0, 429496726, 5), max},
+      {layouts::StackedLength(429496731, 2, 1, 1), 2147483668},  // 429,496,730 digits and ","
+      {layouts::StackedLength(max, max, max, max), 6 * max + 17},
+      // One line: the three texts, the operator, four blanks and "=".
+      {layouts::InlineLength(max - 8, 1, 1, 1), max},
+      {layouts::InlineLength(max - 8, 1, 1, 0), max},  // an empty operator is one blank
+      {layouts::InlineLength(max - 8, 1, 1, 2), max + 1},
+      {layouts::InlineLength(max, max, max, max), 4 * max + 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.length, c.expected);
+  EXPECT_EQ(layouts::BuildStackedLayout(u"1", u"2", u"3", u"<>").text.size(),
+            layouts::StackedLength(2, 2, 2, 2));
+  EXPECT_EQ(layouts::BuildInlineLayout(u"1", u"2", u"3", u"").text.size(),
+            layouts::InlineLength(2, 2, 2, 0));
+}
+
+// A stacked layout of a 429,496,730-character number would be 2,147,483,668 characters long,
+// though every aligned text fits: refused at once, with nothing built. The number is memory
+// never written, which reads as zeros and costs no memory of its own.
+TEST(Layouts, ALayoutLongerThanATextIsRefusedBeforeItIsBuilt) {
+  const std::size_t length = 429496730;
+  void* memory =
+      mmap(nullptr, length * sizeof(char16_t), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  madvise(memory, length * sizeof(char16_t), MADV_HUGEPAGE);  // reads map one zero page a 2 MB
+  const std::u16string_view number(static_cast<const char16_t*>(memory), length);
+  const layouts::Layout l = layouts::BuildStackedLayout(number, u"", u"", u"+");
+  EXPECT_EQ(l.outcome, Outcome::kTooLong);
+  EXPECT_TRUE(l.text.empty());
+  munmap(memory, length * sizeof(char16_t));
+}
+
 TEST(Layouts, TwoSeparatorsRefuseTheBuild) {
   // The first alignment refuses a bad first or second text, the second a bad result.
   const char16_t* const bad[][3] = {{u"1,2,3", u"4", u"5"},
@@ -152,6 +196,8 @@ TEST(Layouts, MatchTheThreeAlignmentsOnEveryShortTriple) {
         ASSERT_EQ(stacked.text,
                   line1 + u"\r\n" + line2 + u"\r\n" + rule + u"\r\n" + line4 + u"\r\n" + rule);
         ASSERT_EQ(one_line.text, f + u" * " + s + u" = " + r);
+        ASSERT_EQ(stacked.text.size(), layouts::StackedLength(f.size(), s.size(), r.size(), 1));
+        ASSERT_EQ(one_line.text.size(), layouts::InlineLength(f.size(), s.size(), r.size(), 1));
       }
     }
   }

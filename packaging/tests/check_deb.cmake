@@ -1,7 +1,10 @@
-# Builds the Debian package into a scratch folder and checks its control fields and contents:
+# Builds the Debian package into a scratch folder and checks its control fields and contents,
+# the hardening of its programs and what lintian says of it:
 #   cmake -DCPACK=cpack -DCONFIG=build/CPackConfig.cmake -DOUT=scratch -DAPP_ID=id
-#     -DVERSION=text -DEXPECT_EXECUTABLE=ON|OFF -P check_deb.cmake
-# Prints "SKIPPED: ..." off Debian (no dpkg-deb) or without dpkg-shlibdeps.
+#     -DVERSION=text -DEXPECT_EXECUTABLE=ON|OFF "-DPROGRAMS=longhand;numtext"
+#     -DEXPECT_HARDENED=ON|OFF -P check_deb.cmake
+# Prints "SKIPPED: ..." off Debian (no dpkg-deb) or without dpkg-shlibdeps. Without readelf
+# or lintian those checks are left out, with a message.
 foreach(tool IN ITEMS dpkg-deb dpkg-shlibdeps)
   find_program(have_${tool} ${tool})
   if(NOT have_${tool})
@@ -41,6 +44,12 @@ expect_match("${info}" "\n Recommends: fonts-liberation2, libqt6svg6\n" "does no
 expect_match("${info}" "\n Maintainer: [^\n]+<[^\n]+@[^\n]+>\n" "maintainer has no address")
 expect_match("${info}" "\n Description: [^\n]+\n  [^\n]+" "description has no long text")
 
+foreach(program IN LISTS PROGRAMS)
+  expect_match("${contents}" "(^|\n)-rwxr-xr-x [^\n]* \\./usr/bin/${program}\n"
+               "does not hold an executable /usr/bin/${program}")
+  expect_match("${contents}" " \\./usr/share/man/man1/${program}\\.1\\.gz\n"
+               "does not hold the manual page of ${program}")
+endforeach()
 foreach(path IN ITEMS usr/share/applications/${APP_ID}.desktop
                       usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
                       usr/share/metainfo/${APP_ID}.metainfo.xml usr/share/man/man1/longhand.1.gz
@@ -52,19 +61,52 @@ endforeach()
 string(REGEX MATCHALL " \\./usr/[^\n]*[^/]\n" files "${contents}")
 foreach(file IN LISTS files)
   string(STRIP "${file}" file)
-  if(NOT file MATCHES "^\\./usr/(bin/longhand|share/(applications|icons|metainfo|man|doc)/)")
+  if(NOT file MATCHES "^\\./usr/(bin/(longhand|numtext)|share/(applications|icons|metainfo|man|doc)/)")
     string(APPEND failures "\n  holds a file it should not: ${file}")
   endif()
 endforeach()
 
 if(EXPECT_EXECUTABLE)
-  expect_match("${contents}" "(^|\n)-rwxr-xr-x [^\n]* \\./usr/bin/longhand\n"
-               "does not hold an executable /usr/bin/longhand")
   # The libraries come from dpkg-shlibdeps; without them the package installs but cannot run.
   foreach(lib IN ITEMS libqt6widgets6 libqt6core6 libc6 libstdc++6)
     string(REPLACE "+" "\\+" lib_re "${lib}")
     expect_match("${info}" "\n Depends: [^\n]*${lib_re}[ ,(\n]" "does not depend on ${lib}")
   endforeach()
+endif()
+
+# Debian's hardening, as the programs in the package have it: position-independent, the
+# relocations read-only and bound at start-up, the stack protector and fortified calls.
+find_program(readelf readelf)
+if(EXPECT_HARDENED AND readelf)
+  set(root ${OUT}/root)
+  execute_process(COMMAND ${have_dpkg-deb} -x ${debs} ${root})
+  foreach(program IN LISTS PROGRAMS)
+    set(file ${root}/usr/bin/${program})
+    execute_process(COMMAND ${readelf} -W -h -l -d --dyn-syms ${file} OUTPUT_VARIABLE elf)
+    expect_match("${elf}" "Type: +DYN " "${program} is not position-independent")
+    expect_match("${elf}" "Flags:[^\n]* PIE" "${program} is not marked PIE")
+    expect_match("${elf}" "GNU_RELRO" "${program} has no read-only relocations (RELRO)")
+    expect_match("${elf}" "\\(FLAGS\\) +BIND_NOW" "${program} is not bound at start-up (BIND_NOW)")
+    expect_match("${elf}" " __stack_chk_fail@" "${program} has no stack protector")
+    expect_match("${elf}" " __[a-z]+_chk@" "${program} calls no fortified functions")
+  endforeach()
+elseif(EXPECT_HARDENED)
+  message("readelf is not installed; the hardening is not checked.")
+endif()
+
+# lintian: no errors and no warnings.
+find_program(lintian lintian)
+if(lintian)
+  execute_process(COMMAND ${lintian} --tag-display-limit 0 ${debs} OUTPUT_VARIABLE tags
+                  ERROR_VARIABLE tags)
+  message("lintian:\n${tags}")
+  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" bad "${tags}")
+  if(bad)
+    string(REPLACE ";" "" bad "${bad}")
+    string(APPEND failures "\n  lintian reports errors or warnings:${bad}")
+  endif()
+else()
+  message("lintian is not installed (scripts/install-deps installs it); not run.")
 endif()
 
 if(NOT failures STREQUAL "")

@@ -1,7 +1,7 @@
 # Installs the build into a scratch root the way a user does and checks that the program's
 # files land where the desktop looks for them, and that they name each other correctly:
 #   cmake -DBUILD_DIR=build -DROOT=scratch -DAPP_ID=id -DEXPECT_EXECUTABLE=ON|OFF
-#     -P check_install.cmake
+#     "-DPROGRAMS=longhand;numtext" -P check_install.cmake
 # The prefix is ROOT/usr, so the whole root can also go through appstreamcli validate-tree.
 set(prefix ${ROOT}/usr)
 file(REMOVE_RECURSE ${ROOT})
@@ -22,15 +22,19 @@ foreach(path IN ITEMS ${desktop} ${icon} ${metainfo} ${prefix}/share/man/man1/lo
   endif()
 endforeach()
 
-if(EXPECT_EXECUTABLE)
-  execute_process(COMMAND test -f ${prefix}/bin/longhand -a -x ${prefix}/bin/longhand
-                  RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    string(APPEND failures "\n  missing or not executable: ${prefix}/bin/longhand")
-  endif()
-else()
+if(NOT EXPECT_EXECUTABLE)
   message("The longhand executable is not part of this build; its place is not checked.")
 endif()
+foreach(program IN LISTS PROGRAMS)
+  execute_process(COMMAND test -f ${prefix}/bin/${program} -a -x ${prefix}/bin/${program}
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(APPEND failures "\n  missing or not executable: ${prefix}/bin/${program}")
+  endif()
+  if(NOT EXISTS ${prefix}/share/man/man1/${program}.1.gz)
+    string(APPEND failures "\n  no manual page: ${prefix}/share/man/man1/${program}.1.gz")
+  endif()
+endforeach()
 
 # The launcher must start the installed program and show the installed icon, and the
 # metadata must point at the launcher; a mismatch leaves the program without icon or entry.

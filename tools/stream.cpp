@@ -1,0 +1,362 @@
+#include "stream.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string_view>
+
+#include "memory.h"
+#include "module1.h"
+#include "protocol.h"
+
+namespace numtext {
+namespace {
+
+// Elements without initialisation, so a large buffer costs no writing before its use. Every
+// allocation asks and may be refused; nothing throws.
+template <typename T>
+class Buffer {
+ public:
+  Buffer() = default;
+  ~Buffer() { ::operator delete(data_); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+  T* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Replaces the buffer by one of `capacity` elements that starts with the first `keep` of
+  // this one; false, with the buffer as it was, when memory is short.
+  bool Resize(std::size_t capacity, std::size_t keep) {
+    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) return false;
+    T* fresh = static_cast<T*>(::operator new(capacity * sizeof(T), std::nothrow));
+    if (fresh == nullptr) return false;
+    AskForHugePages(fresh, capacity * sizeof(T));
+    if (keep > 0) std::memcpy(fresh, data_, keep * sizeof(T));
+    Release();
+    data_ = fresh;
+    capacity_ = capacity;
+    return true;
+  }
+
+  void Release() {
+    ::operator delete(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// A few kilobytes that are always there, for when not even a small buffer can be had.
+constexpr std::size_t kReserve = 4096;
+
+// The answers on their way out, through one buffer of a fixed size: a long answer goes out
+// in pieces as the buffer fills, so no answer needs memory of its own length.
+class Output final : public ByteSink {
+ public:
+  Output(int fd, std::size_t block) : fd_(fd) {
+    const bool own = buffer_.Resize(block, 0);
+    base_ = own ? buffer_.data() : reserve_;
+    room = base_;
+    end = base_ + (own ? block : kReserve);
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+  void Put(char c) {
+    if (room == end) room = Refill(room);
+    *room++ = c;
+  }
+
+  char* Refill(char* d) override {
+    room = d;
+    Flush();
+    return room;
+  }
+
+  // Writes out everything held; after a failure, drops it.
+  bool Flush() {
+    const char* p = base_;
+    while (p < room && error_ == 0) {
+      const ssize_t wrote = write(fd_, p, static_cast<std::size_t>(room - p));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        error_ = wrote < 0 ? errno : EIO;
+        break;
+      }
+      p += wrote;
+    }
+    room = base_;
+    return error_ == 0;
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  Buffer<char> buffer_;
+  char* base_ = nullptr;
+  char reserve_[kReserve];
+};
+
+// How many bytes at the end of `bytes` (at most 3) begin a UTF-8 sequence that the bytes after
+// them may complete. Decoding those later, together with what follows, gives what decoding all
+// at once would: a sequence never reaches back over a lead byte.
+std::size_t OpenSequence(const char* bytes, std::size_t n) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(n, 3); ++back) {
+    const auto b = static_cast<unsigned char>(bytes[n - back]);
+    if (b < 0x80) return 0;
+    if (b < 0xC0) continue;  // a continuation byte
+    const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    return len > back ? back : 0;
+  }
+  return 0;
+}
+
+// Reads request lines block by block and answers each as its LF arrives. A line is never held
+// as bytes: its operation is gathered in a few bytes, the fields it uses are decoded straight
+// into one buffer of UTF-16 units, and whatever else it holds is passed over.
+class Server {
+ public:
+  Server(int in, int out, std::FILE* report, const ServeOptions& options)
+      : in_(in),
+        report_(report),
+        options_(options),
+        block_(std::max<std::size_t>(options.block, 64)),
+        output_(out, block_) {
+    const bool own = chunk_.Resize(block_, 0);
+    bytes_ = own ? chunk_.data() : reserve_;
+    bytes_capacity_ = own ? block_ : kReserve;
+    // A regular file bounds every line by what is left of it, so the units of a long line are
+    // had in one allocation.
+    struct stat st {};
+    if (fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+      const off_t at = lseek(in, 0, SEEK_CUR);
+      if (at >= 0 && st.st_size >= at) {
+        file_size_ = static_cast<std::size_t>(st.st_size);
+        offset_ = line_start_ = static_cast<std::size_t>(at);
+      }
+    }
+  }
+
+  int Serve() {
+    std::size_t carried = 0;  // bytes of an open UTF-8 sequence kept at the front
+    while (true) {
+      const ssize_t got = read(in_, bytes_ + carried, bytes_capacity_ - carried);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        std::fprintf(report_, "numtext: reading the requests: %s\n", std::strerror(errno));
+        return 1;
+      }
+      if (got == 0) break;
+      const std::size_t n = carried + static_cast<std::size_t>(got);
+      const long long before = line_number_;
+      carried = Consume(n);
+      if (line_number_ != before && !Written()) return 1;
+    }
+    if (carried > 0) Segment(bytes_, carried);  // the end of the input closes the sequence
+    if (line_started_) FinishLine();
+    if (!Written()) return 1;
+    return unknown_seen_ ? 2 : 0;
+  }
+
+ private:
+  enum class Stage { kOperation, kField, kPassOver };
+
+  // Takes bytes_[0, n): answers every line whose LF is there and returns how many bytes at the
+  // end were moved to the front, to be read again with the bytes after them.
+  std::size_t Consume(std::size_t n) {
+    std::size_t pos = 0;
+    while (pos < n) {
+      const void* lf = std::memchr(bytes_ + pos, '\n', n - pos);
+      const std::size_t line_end =
+          lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes_) : n;
+      line_started_ = true;
+      while (stage_ != Stage::kPassOver) {
+        const void* tab = std::memchr(bytes_ + pos, '\t', line_end - pos);
+        const std::size_t stop =
+            tab != nullptr ? static_cast<std::size_t>(static_cast<const char*>(tab) - bytes_)
+                           : line_end;
+        std::size_t keep = 0;
+        if (stop == n && stage_ == Stage::kField) keep = OpenSequence(bytes_ + pos, stop - pos);
+        if (stop > pos) last_byte_ = bytes_[stop - 1];
+        Segment(bytes_ + pos, stop - keep - pos);
+        if (keep > 0) {
+          std::memmove(bytes_, bytes_ + stop - keep, keep);
+          offset_ += n - keep;
+          return keep;
+        }
+        if (tab == nullptr) break;
+        last_byte_ = '\t';
+        NextField();
+        pos = stop + 1;
+      }
+      if (stage_ == Stage::kPassOver && line_end > pos) last_byte_ = bytes_[line_end - 1];
+      if (lf == nullptr) break;
+      line_start_ = offset_ + line_end + 1;
+      FinishLine();
+      if (output_.failed()) return 0;  // the caller reports it
+      pos = line_end + 1;
+    }
+    offset_ += n;
+    return 0;
+  }
+
+  // Takes the bytes of the current field that [bytes, bytes + n) holds.
+  void Segment(const char* bytes, std::size_t n) {
+    if (stage_ == Stage::kOperation) {
+      const std::size_t take = std::min(n, kOperationBytes - operation_size_);
+      std::memcpy(operation_ + operation_size_, bytes, take);
+      operation_size_ += take;
+      operation_long_ = operation_long_ || take < n;
+    } else if (stage_ == Stage::kField) {
+      if (!Room(units_size_ + n)) return;
+      units_size_ += DecodeUtf8(std::string_view(bytes, n), units_.data() + units_size_);
+    }
+  }
+
+  // Makes room for `needed` units, or passes over the rest of the line, which then answers
+  // the out-of-memory message.
+  bool Room(std::size_t needed) {
+    if (needed <= units_.capacity()) return true;
+    // The line holds no more units than the file has bytes left: where that is known, a line
+    // longer than a block gets them in one allocation, instead of doubling to its length.
+    const std::size_t bound = file_size_ > line_start_ ? file_size_ - line_start_ : 0;
+    if ((needed > block_ && bound > needed && units_.Resize(bound, units_size_)) ||
+        units_.Resize(std::max({needed, 2 * units_.capacity(), kReserve}), units_size_)) {
+      return true;
+    }
+    refused_ = true;
+    stage_ = Stage::kPassOver;
+    units_size_ = 0;
+    units_.Release();
+    return false;
+  }
+
+  std::string_view Operation() const { return {operation_, operation_size_}; }
+
+  // A TAB: the field after it begins.
+  void NextField() {
+    if (stage_ == Stage::kOperation) {
+      used_ = operation_long_ ? 0 : FieldsUsed(Operation());
+    } else {
+      ends_[field_ - 1] = units_size_;
+    }
+    ++field_;
+    if (field_ >= used_) {
+      stage_ = Stage::kPassOver;
+    } else {
+      stage_ = Stage::kField;
+      begins_[field_ - 1] = ends_[field_ - 1] = units_size_;
+    }
+  }
+
+  void FinishLine() {
+    ++line_number_;
+    // A CR before the LF, or at the very end of the input, belongs to the line end.
+    const bool cr = last_byte_ == '\r';
+    if (stage_ == Stage::kOperation) {
+      if (cr && operation_size_ > 0 && !operation_long_) --operation_size_;
+      used_ = operation_long_ ? 0 : FieldsUsed(Operation());
+    } else if (stage_ == Stage::kField) {
+      if (cr && units_size_ > begins_[field_ - 1]) --units_size_;
+      ends_[field_ - 1] = units_size_;
+    }
+
+    double ms = 0;
+    if (refused_) {
+      WriteOutOfMemory();
+    } else if (used_ == 0) {
+      unknown_seen_ = true;
+      std::fprintf(report_, "numtext: line %lld: unknown operation \"%.*s\"\n", line_number_,
+                   static_cast<int>(std::min<std::size_t>(operation_size_, 40)), operation_);
+    } else {
+      Fields16 texts;
+      for (std::size_t k = 0; k < texts.size(); ++k) {
+        texts[k] = std::u16string_view(units_.data() + begins_[k], ends_[k] - begins_[k]);
+      }
+      try {
+        const Reply reply = RunDecoded(Operation(), texts);
+        WriteAnswer(reply, output_);
+        ms = static_cast<double>(reply.elapsed.count()) / 1e6;
+      } catch (const std::bad_alloc&) {  // not even the refusal could be held
+        WriteOutOfMemory();
+      }
+    }
+    output_.Put('\n');
+    if (options_.timing) std::fprintf(report_, "line %lld: %.3f ms\n", line_number_, ms);
+
+    // The next line starts afresh; the units of a long line give their memory back.
+    stage_ = Stage::kOperation;
+    operation_size_ = 0;
+    operation_long_ = refused_ = line_started_ = false;
+    last_byte_ = 0;
+    field_ = used_ = units_size_ = 0;
+    std::fill(std::begin(begins_), std::end(begins_), 0);
+    std::fill(std::begin(ends_), std::end(ends_), 0);
+    if (units_.capacity() > 8 * block_) units_.Release();
+  }
+
+  void WriteOutOfMemory() {
+    output_.Put('\t');
+    WriteEscaped(Module1::kOutOfMemoryText, output_);
+  }
+
+  bool Written() {
+    if (output_.Flush()) return true;
+    std::fprintf(report_, "numtext: writing the answers: %s\n", std::strerror(output_.error()));
+    return false;
+  }
+
+  static constexpr std::size_t kOperationBytes = 40;  // longer is unknown
+
+  const int in_;
+  std::FILE* const report_;
+  const ServeOptions options_;
+  const std::size_t block_;
+  Output output_;
+  Buffer<char> chunk_;
+  char* bytes_ = nullptr;
+  std::size_t bytes_capacity_ = 0;
+  char reserve_[kReserve];
+
+  // Where the input stands, for a regular file: its size, the offset of bytes_[0] (of the
+  // next read once a block is consumed) and of the current line's start.
+  std::size_t file_size_ = 0, offset_ = 0, line_start_ = 0;
+
+  // The current line.
+  Stage stage_ = Stage::kOperation;
+  char operation_[kOperationBytes];
+  std::size_t operation_size_ = 0;
+  bool operation_long_ = false;
+  bool refused_ = false;       // too long to hold: answers the out-of-memory message
+  bool line_started_ = false;  // a byte of it has been read
+  char last_byte_ = 0;
+  std::size_t field_ = 0;  // 0 for the operation, k for the field after the k-th TAB
+  std::size_t used_ = 0;   // FieldsUsed of the operation, once it is complete
+  Buffer<char16_t> units_;
+  std::size_t units_size_ = 0;
+  std::size_t begins_[4] = {}, ends_[4] = {};  // field k + 1 is units_[begins_[k], ends_[k])
+
+  long long line_number_ = 0;
+  bool unknown_seen_ = false;
+};
+
+}  // namespace
+
+int Serve(int in, int out, std::FILE* report, const ServeOptions& options) {
+  Server server(in, out, report, options);
+  return server.Serve();
+}
+
+}  // namespace numtext
