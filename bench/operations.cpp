@@ -74,6 +74,35 @@ void BM_DivideOneBySeven(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The shapes that once cost more than random operands of their size: a number less itself (the
+// ordering reads every column), n nines plus one (a carry through every column), and a quotient
+// asked to one digit more than its exact-quotient bound (n-digit operands, 4n + 2 places).
+void BM_SubtractSame(benchmark::State& state) {
+  const std::u16string a = RandomNumber(state.range(0), 50, 1);
+  for (auto _ : state) {
+    Module1::Result r = Module1::SubtractNumbers(a, a);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_AddNinesAndOne(benchmark::State& state) {
+  const std::u16string a(static_cast<std::size_t>(state.range(0)), u'9');
+  for (auto _ : state) {
+    Module1::Result r = Module1::AddNumbers(a, u"1");
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_DividePastExactBound(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const std::u16string a = RandomNumber(n, 0, 1), b = RandomNumber(n, 0, 2);
+  const auto precision = static_cast<std::int32_t>(4 * n + 1 + state.range(1));
+  for (auto _ : state) {
+    Module1::Result r = Module1::DivideNumbers(a, b, precision);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+}
+
 // The layouts of an n-digit sum with a 50-digit fraction: three alignments and one text.
 template <layouts::Layout (*Build)(std::u16string_view, std::u16string_view, std::u16string_view,
                                    std::u16string_view)>
@@ -104,7 +133,14 @@ void UpToTenMillion(benchmark::internal::Benchmark* b) { Digits(b, kTenMillion);
 BENCHMARK(BM_AddNumbers)->Apply(UpToTenMillion);
 BENCHMARK(BM_SubtractNumbers)->Apply(UpToTenMillion);
 BENCHMARK(BM_MultiplyNumbers)->Apply(UpToTenMillion);
+BENCHMARK(BM_SubtractSame)->Apply(UpToTenMillion);
+BENCHMARK(BM_AddNinesAndOne)->Apply(UpToTenMillion);
 BENCHMARK(BM_DivideNumbers)->Apply(UpToTenMillion);
+BENCHMARK(BM_DividePastExactBound)
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_DivideThirtyDigitsBySeven)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DivideOneBySeven)->Apply(UpToTenMillion);
 BENCHMARK(BM_BuildStackedLayout)->Apply(UpToTenMillion);

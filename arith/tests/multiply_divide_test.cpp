@@ -281,7 +281,9 @@ TEST(DivideLimits, ExactQuotientsAtTheirBound) {
   for (const Row& row : rows) {
     const std::string divisor = row.divisor.get_str();
     const std::string dividend =
-        row.dividend_fraction == 0 ? "1" : "0," + std::string(row.dividend_fraction - 1, '0') + "1";
+        row.dividend_fraction == 0
+            ? "1"
+            : "0," + std::string(static_cast<std::size_t>(row.dividend_fraction - 1), '0') + "1";
     const mpz_class denominator = row.divisor * PowerOfTen(row.dividend_fraction);
     // Fraction digits of the exact quotient, or -1 when it has none.
     mpz_class rest = denominator;
