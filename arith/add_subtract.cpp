@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/work.h"
 #include "module1.h"
 #include "text_rules.h"
@@ -116,7 +117,7 @@ void Columns(const Operand& first, const Operand& second, bool difference, std::
 }
 
 // Digits of a long pass between two checks for a cancelled calculation.
-constexpr std::size_t kCheckEvery = std::size_t{1} << 18;
+constexpr std::size_t kCheckEvery = magnitude::cutoffs::kTextCheckDigits;
 
 // The first column at or after `from` (counted from the left) whose value is not 9, or `to`
 // when every column in [from, to) is 9. For a difference a 9 means equal digit values, so this
@@ -311,7 +312,7 @@ bool PlainLead(const Operand& first, const Operand& second, bool difference) {
     return difference ? 9 + first.ValueAt(i) - second.ValueAt(i)
                       : first.ValueAt(i) + second.ValueAt(i);
   };
-  constexpr std::size_t kFollow = 256;
+  constexpr std::size_t kFollow = magnitude::cutoffs::kCarryFollowDigits;
   const std::size_t j =
       FirstColumnNotNine(first, second, difference, 1, std::min(length, 1 + kFollow));
   if (j == 1 + kFollow && j < length) return false;

@@ -6,6 +6,7 @@
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude::kernels {
 namespace {
@@ -114,18 +115,23 @@ void FixQuotient(Limbs& q, Limbs& diff, bool below, const Limb* d, std::size_t d
 }
 
 // q[0..c) = floor(u / d) and rem[0..n) = u mod d for u[0..n+c), c <= n, u < d kBase^c, d[0..n)
-// normalized, x its reciprocal.
+// normalized, x[0..h+1) the reciprocal of its top h limbs dh = floor(d / kBase^(n-h)), where
+// h = n or c < h <= n.
 void DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, std::size_t n,
-              const Limb* x) {
-  // With ut = floor(u / kBase^(n-1)) (c + 1 limbs) and r = kBase^(2n) / d:
-  // (1) u / d = ut r / kBase^(n+1) + (u mod kBase^(n-1)) r / kBase^(2n), the last term below
-  //     kBase^(n-1) 2 kBase^n / kBase^(2n) = 2 / kBase;
-  // (2) |ut x - ut r| / kBase^(n+1) < 2 ut / kBase^(n+1) <= 2, as ut < kBase^(c+1);
-  // (3) so floor(ut x / kBase^(n+1)) is within 3 of floor(u / d).
+              const Limb* x, std::size_t h) {
+  // With ut = floor(u / kBase^(n-1)) (c + 1 limbs), rh = kBase^(2h) / dh, |x - rh| < 2, and
+  // qh = u / (dh kBase^(n-h)) >= u / d:
+  // (1) u / d <= qh = ut rh / kBase^(h+1) + (u mod kBase^(n-1)) rh / kBase^(n+h), the last term
+  //     below kBase^(n-1) 2 kBase^h / kBase^(n+h) = 2 / kBase;
+  // (2) |ut x - ut rh| / kBase^(h+1) < 2 ut / kBase^(h+1) < 2 kBase^(c-h), at most 2, and
+  //     below 2 / kBase when h > c;
+  // (3) qh - u / d = qh (d - dh kBase^(n-h)) / d < qh / dh < kBase^c (1 + 1 / dh) 2 / kBase^h,
+  //     0 when h = n, and below 2.1 / kBase when h > c;
+  // (4) so floor(ut x / kBase^(h+1)) is within 3 of floor(u / d) (within 1 when h > c).
   Limbs p;
-  Mul(p, u + n - 1, c + 1, x, n + 1);
-  Limbs qe(p.begin() + static_cast<std::ptrdiff_t>(n + 1), p.end());  // c + 1 limbs
-  // (4) so |u - qe d| < 4 d < kBase^(n+1).
+  Mul(p, u + n - 1, c + 1, x, h + 1);
+  Limbs qe(p.begin() + static_cast<std::ptrdiff_t>(h + 1), p.end());  // c + 1 limbs
+  // (5) so |u - qe d| < 4 d < kBase^(n+1).
   Limbs diff;
   const bool below = Residual(diff, u, n + c, qe.data(), qe.size(), d, n, n + 2);
   FixQuotient(qe, diff, below, d, n, rem);
@@ -164,20 +170,34 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
   // (5) Together |x - r| < 18 / kBase^2 + 2 / kBase^2 + 1 < 2, the bound the caller relies on.
   const std::size_t k = (n + 1) / 2 + 2;
   Limbs xh(k + 1);
-  Reciprocal(xh.data(), d + n - k, k);
+  {
+    const ProgressStage stage(0.0, 0.35);
+    Reciprocal(xh.data(), d + n - k, k);
+  }
+  Checkpoint();
   // e = kBase^(n+k) - d xh, as a magnitude and a sign; |e| < 4 kBase^n by (3).
   Limbs power(n + k + 1, 0);
   power[n + k] = 1;
   Limbs e;
-  const bool negative = Residual(e, power.data(), n + k + 1, d, n, xh.data(), k + 1, n + 2);
+  bool negative = false;
+  {
+    const ProgressStage stage(0.35, 0.7);
+    negative = Residual(e, power.data(), n + k + 1, d, n, xh.data(), k + 1, n + 2);
+    ReportProgress(1.0);
+  }
   const std::size_t en = Normalized(e.data(), e.size());
   if (en > n + 1) InternalError("Newton residual too large");  // (3)
   const std::size_t drop = k - 2;
   std::fill(x, x + n + 1, 0u);
   std::copy(xh.begin(), xh.end(), x + n - k);
   if (en <= drop) return;
+  Checkpoint();
   Limbs p;
-  Mul(p, xh.data(), k + 1, e.data() + drop, en - drop);
+  {
+    const ProgressStage stage(0.7, 1.0);
+    Mul(p, xh.data(), k + 1, e.data() + drop, en - drop);
+    ReportProgress(1.0);
+  }
   if (p.size() <= k + 2) return;
   const Limb* m = p.data() + k + 2;  // floor(xh |e| / kBase^(2k)), up to (4)
   const std::size_t mn = Normalized(m, p.size() - (k + 2));
@@ -213,23 +233,39 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
   if (MulLimb(d.data(), b, bn, scale) != 0) InternalError("divisor scaling overflowed");
   u[an] = MulLimb(u.data(), a, an, scale);
   const std::size_t un = Normalized(u.data(), an + 1);
-  Limbs x(bn + 1);
-  Reciprocal(x.data(), d.data(), bn);
 
   // Long division in blocks of up to bn limbs, from the top. The running remainder starts as
-  // the top bn - 1 limbs of u, which are below d.
-  Limbs quotient(un + 1, 0);
-  Limbs work(2 * bn, 0);  // remainder then the block brought down: rem * kBase^c + block
+  // the top bn - 1 limbs of u, which are below d. The blocks are made equally long, and a block
+  // of c limbs needs the reciprocal of only c + 1 limbs of the divisor's top (DivBlock): a
+  // quotient of n limbs by a divisor of n (a 2n / n division) takes two blocks of n / 2 and a
+  // reciprocal of n / 2 + 2 limbs, which costs half of one of the whole divisor.
   std::size_t pos = un - std::min(un, bn - 1);
+  const std::size_t blocks = std::max<std::size_t>(1, (pos + bn - 1) / bn);
+  const std::size_t block = (pos + blocks - 1) / blocks;
+  const std::size_t h = std::min(block + 1, bn);
+  Limbs x(h + 1);
+  {
+    const ProgressStage stage(0.0, 0.4);
+    Reciprocal(x.data(), d.data() + (bn - h), h);
+  }
+
+  Limbs quotient(un + 1, 0);
+  Limbs work(bn + block, 0);  // remainder then the block brought down: rem * kBase^c + block
   Limbs rem(bn, 0);
   std::copy(u.data() + pos, u.data() + un, rem.data());
+  const std::size_t total = pos;
+  const ProgressStage stage(0.4, 1.0);
   while (pos > 0) {
-    const std::size_t c = std::min(bn, pos);
+    Checkpoint();
+    const std::size_t c = std::min(block, pos);
     pos -= c;
     // work[0..c) = the block, work[c..c+bn) = rem.
     std::copy(u.data() + pos, u.data() + pos + c, work.data());
     std::copy(rem.begin(), rem.end(), work.data() + c);
-    DivBlock(quotient.data() + pos, rem.data(), work.data(), c, d.data(), bn, x.data());
+    const ProgressStage slice(static_cast<double>(total - pos - c) / static_cast<double>(total),
+                              static_cast<double>(total - pos) / static_cast<double>(total));
+    DivBlock(quotient.data() + pos, rem.data(), work.data(), c, d.data(), bn, x.data(), h);
+    ReportProgress(1.0);
   }
   if (Normalized(quotient.data(), quotient.size()) > qn) InternalError("quotient too long");
   std::copy(quotient.data(), quotient.data() + qn, q);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arith/magnitude/work.h"
 #include "module1.h"
 #include "reference.h"
 #include "text_helpers.h"
@@ -387,6 +388,21 @@ TEST(DivideLimits, QuotientLengthMatchesTheText) {
           << A(a) << " / " << A(b) << " to " << p;
     }
   }
+}
+
+// A cancelled calculation is no refusal: Cancelled passes the out-of-memory guard of every
+// operation untouched and reaches the caller, whichever kernel's checkpoint threw it.
+TEST(Cancelling, PassesTheGuardsToTheCaller) {
+  const std::u16string a = U(std::string(600'000, '7') + ",25");
+  const std::u16string b = U("3" + std::string(400'000, '1'));
+  magnitude::Work work;
+  work.Cancel();
+  const magnitude::WorkScope scope(&work);
+  EXPECT_THROW(Module1::AddNumbers(a, b), magnitude::Cancelled);
+  EXPECT_THROW(Module1::SubtractNumbers(a, a), magnitude::Cancelled);
+  EXPECT_THROW(Module1::MultiplyNumbers(a, b), magnitude::Cancelled);
+  EXPECT_THROW(Module1::DivideNumbers(a, b, 10), magnitude::Cancelled);
+  EXPECT_THROW(Module1::DivideNumbers(u"1", u"7", 1'000'000), magnitude::Cancelled);
 }
 
 // A calculation that runs out of memory is reported, not thrown. The child process gets a

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
 #include "arith/magnitude/tests/oracle.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude::kernels {
 namespace {
@@ -144,6 +147,62 @@ TEST(DivLadderTest, MatchesKnuth) {
     for (const std::size_t an : {bn, 2 * bn + 1, 4 * bn}) {
       const Natural a = gen.Limbs(an, bn % 2 == 0);
       EXPECT_EQ(RunDivision(DivRec, a, b), RunDivision(Knuth, a, b)) << an << " / " << bn;
+    }
+  }
+}
+
+// A cancelled calculation stops every long kernel at a checkpoint with Cancelled, and the
+// unwinding frees what the kernel held (the sanitizer build checks that nothing leaks). The
+// same kernels under a live calculation finish, and report their progress up to the end.
+TEST(CancelTest, LongKernelsStopAtTheirCheckpoints) {
+  Operands gen(7);
+  const std::size_t long_limbs = std::max<std::size_t>(8 * cutoffs::kDigitsCheckLimbs, 4096);
+  const Natural a = gen.Limbs(long_limbs);
+  const Natural b = gen.Limbs(std::max<std::size_t>(cutoffs::kNewtonDiv + 9, 12));
+  const Natural knuth_divisor = gen.Limbs(std::max<std::size_t>(cutoffs::kNewtonDiv - 1, 2));
+  const std::u16string digits = ToDigits(a);
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"DivShort",
+       [&] {
+         std::vector<Limb> q(a.size());
+         DivShort(q.data(), a.data(), a.size(), 7);
+       }},
+      {"DivShortZeros",
+       [&] {
+         std::vector<Limb> q(a.size());
+         DivShortZeros(q.data(), a.size(), 7, 3);
+       }},
+      {"DivKnuth", [&] { (void)DivMod(a, knuth_divisor); }},
+      {"DivNewton", [&] { (void)DivMod(a, b); }},
+      {"Reciprocal",
+       [&] {
+         Natural d = gen.Limbs(4 * cutoffs::kNewtonReciprocalBase + 3);
+         d.back() = kBase - 1;
+         std::vector<Limb> x(d.size() + 1);
+         Reciprocal(x.data(), d.data(), d.size());
+       }},
+      {"FromDigits", [&] { (void)FromDigits(digits); }},
+      {"ToDigits", [&] { (void)ToDigits(a); }},
+  };
+  for (const Case& c : cases) {
+    Work cancelled;
+    cancelled.Cancel();
+    {
+      const WorkScope scope(&cancelled);
+      EXPECT_THROW(c.run(), Cancelled) << c.name;
+    }
+    EXPECT_NO_THROW(c.run()) << c.name << " outside the cancelled calculation";
+    Work live;
+    {
+      const WorkScope scope(&live);
+      EXPECT_NO_THROW(c.run()) << c.name;
+    }
+    if (std::string_view(c.name) != "DivKnuth") {
+      EXPECT_DOUBLE_EQ(live.Progress(), 1.0) << c.name;
     }
   }
 }
