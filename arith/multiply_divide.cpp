@@ -87,25 +87,21 @@ Result Multiply(NumberView first, NumberView second) {
           Outcome::kAccepted};
 }
 
-// floor(n · 10^shift / d) and its remainder, for a signed shift: the shift moves onto the
-// side where it is a multiplication.
+// n · 10^shift · kBase and d for a signed shift: the shift moves onto the side where it is a
+// multiplication, and the factor kBase gives the quotient its guard limb (DivRoundGuarded).
 struct Scaled {
   magnitude::Natural numerator;
   magnitude::Natural denominator;
 };
 Scaled ScaleFraction(std::u16string_view n_digits, std::u16string_view d_digits,
                      std::int64_t shift) {
+  const auto guard = static_cast<std::size_t>(magnitude::kLimbDigits);
   if (shift >= 0) {
-    return {magnitude::FromDigits(n_digits, static_cast<std::size_t>(shift)),
+    return {magnitude::FromDigits(n_digits, static_cast<std::size_t>(shift) + guard),
             magnitude::FromDigits(d_digits)};
   }
-  return {magnitude::FromDigits(n_digits),
+  return {magnitude::FromDigits(n_digits, guard),
           magnitude::FromDigits(d_digits, static_cast<std::size_t>(-shift))};
-}
-
-// Whether 2·r ≥ d: the dropped part of a quotient is at least one half.
-bool HalfOrMore(const magnitude::Natural& r, const magnitude::Natural& d) {
-  return magnitude::Compare(magnitude::Multiply(r, magnitude::Natural{2}), d) >= 0;
 }
 
 // The significant digits of an operand (integer then fraction part, leading zero-valued
@@ -204,22 +200,22 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
   const std::u16string_view n_digits = DigitString(a, n_storage);
   const std::u16string_view m_digits = DigitString(b, m_storage);
 
-  // The quotient truncated to `digits` fraction digits, as limbs, with the remainder.
+  // The quotient truncated to `digits` fraction digits, as limbs, with what its rounding needs
+  // of the remainder.
   auto quotient_at = [&](std::int64_t digits) {
     const std::int64_t shift = fb + digits - fa;
     if (shift >= 0 && m_digits_count <= magnitude::kLimbDigits) {
       // A one-limb divisor reads the zero limbs appended to the dividend without storing them.
-      magnitude::Natural denominator = magnitude::FromDigits(m_digits);
+      const magnitude::Limb denominator = magnitude::FromDigits(m_digits)[0];
       const auto zeros = static_cast<std::size_t>(shift);
       const auto limb_digits = static_cast<std::size_t>(magnitude::kLimbDigits);
-      magnitude::QuotientRemainder qr =
-          magnitude::DivModShifted(magnitude::FromDigits(n_digits, zeros % limb_digits),
-                                   zeros / limb_digits, denominator[0]);
-      return std::pair{std::move(qr), std::move(denominator)};
+      magnitude::QuotientRemainder qr = magnitude::DivModShifted(
+          magnitude::FromDigits(n_digits, zeros % limb_digits), zeros / limb_digits, denominator);
+      const std::uint64_t r = qr.remainder.empty() ? 0 : qr.remainder[0];
+      return magnitude::RoundingQuotient{std::move(qr.quotient), r == 0, 2 * r >= denominator};
     }
-    Scaled scaled = ScaleFraction(n_digits, m_digits, shift);
-    magnitude::QuotientRemainder qr = magnitude::DivMod(scaled.numerator, scaled.denominator);
-    return std::pair{std::move(qr), std::move(scaled.denominator)};
+    const Scaled scaled = ScaleFraction(n_digits, m_digits, shift);
+    return magnitude::DivRoundGuarded(scaled.numerator, scaled.denominator);
   };
   auto text_of = [&](const magnitude::Natural& q, std::int64_t digits) {
     return PlaceSeparator(q, static_cast<std::uint64_t>(digits), separator, negative);
@@ -227,8 +223,7 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
 
   if (precision < 0) {
     if (!fits(-1)) return Refused(Outcome::kTooLong);
-    auto [qr, denominator] = quotient_at(0);
-    return {text_of(qr.quotient, 0), Outcome::kAccepted};
+    return {text_of(quotient_at(0).quotient, 0), Outcome::kAccepted};
   }
   // A quotient that comes out exactly has no more fraction digits than the reduced
   // denominator has factors 2 or 5, at most log2(M·10^fa) < 4·(dM + fa).
@@ -238,15 +233,13 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
   // shorter (it then costs at most a quarter more), or when `precision` digits would not fit.
   if (precision > exact_bound && (precision / 4 >= exact_bound || !fits(precision))) {
     if (!fits(exact_bound)) return Refused(Outcome::kTooLong);
-    auto [qr, denominator] = quotient_at(exact_bound);
-    if (magnitude::IsZero(qr.remainder)) {
-      return {text_of(qr.quotient, exact_bound), Outcome::kAccepted};
-    }
+    const magnitude::RoundingQuotient early = quotient_at(exact_bound);
+    if (early.exact) return {text_of(early.quotient, exact_bound), Outcome::kAccepted};
   }
   if (!fits(precision)) return Refused(Outcome::kTooLong);
-  auto [qr, denominator] = quotient_at(precision);
-  if (HalfOrMore(qr.remainder, denominator)) magnitude::Increment(qr.quotient);
-  return {text_of(qr.quotient, precision), Outcome::kAccepted};
+  magnitude::RoundingQuotient rounded = quotient_at(precision);
+  if (rounded.half_or_more) magnitude::Increment(rounded.quotient);
+  return {text_of(rounded.quotient, precision), Outcome::kAccepted};
 }
 
 template <typename Operation>

@@ -117,7 +117,10 @@ void FixQuotient(Limbs& q, Limbs& diff, bool below, const Limb* d, std::size_t d
 // q[0..c) = floor(u / d) and rem[0..n) = u mod d for u[0..n+c), c <= n, u < d kBase^c, d[0..n)
 // normalized, x[0..h+1) the reciprocal of its top h limbs dh = floor(d / kBase^(n-h)), where
 // h = n or c < h <= n.
-void DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, std::size_t n,
+//
+// With rem null the block is only estimated: q[0..c) is within 3 of floor(u / d), and false
+// is returned when the estimate does not fit c limbs (true otherwise).
+bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, std::size_t n,
               const Limb* x, std::size_t h) {
   // With ut = floor(u / kBase^(n-1)) (c + 1 limbs), rh = kBase^(2h) / dh, |x - rh| < 2, and
   // qh = u / (dh kBase^(n-h)) >= u / d:
@@ -131,12 +134,17 @@ void DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, s
   Limbs p;
   Mul(p, u + n - 1, c + 1, x, h + 1);
   Limbs qe(p.begin() + static_cast<std::ptrdiff_t>(h + 1), p.end());  // c + 1 limbs
+  if (rem == nullptr) {
+    std::copy(qe.data(), qe.data() + c, q);
+    return qe[c] == 0;
+  }
   // (5) so |u - qe d| < 4 d < kBase^(n+1).
   Limbs diff;
   const bool below = Residual(diff, u, n + c, qe.data(), qe.size(), d, n, n + 2);
   FixQuotient(qe, diff, below, d, n, rem);
   if (Normalized(qe.data(), qe.size()) > c) InternalError("quotient block too long");
   std::copy(qe.data(), qe.data() + c, q);
+  return true;
 }
 
 }  // namespace
@@ -206,7 +214,12 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
   if (out != 0) InternalError("Newton step left the reciprocal's range");
 }
 
-void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+namespace {
+
+// DivNewton, or with r null DivNewtonEstimate: every quotient block but the last is made exact
+// (the next one is divided by what it leaves), the last one is left as estimated.
+bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b,
+                        std::size_t bn) {
   const std::size_t qn = an - bn + 1;
   if (qn + 2 < bn) {
     // A short quotient depends on the top limbs only. With s = bn - qn - 2, a' = a / kBase^s
@@ -218,13 +231,17 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
     const std::size_t s = bn - qn - 2;
     Limbs qe(qn + 1, 0), re(qn + 2);
     DivRec(qe.data(), re.data(), a + s, an - s, b + s, bn - s);
+    if (r == nullptr) {
+      std::copy(qe.data(), qe.data() + qn, q);
+      return qe[qn] == 0;
+    }
     // (4) so |a - qe b| < 2 b < kBase^(bn+1).
     Limbs diff;
     const bool below = Residual(diff, a, an, qe.data(), qe.size(), b, bn, bn + 2);
     FixQuotient(qe, diff, below, b, bn, r);
     if (Normalized(qe.data(), qe.size()) > qn) InternalError("short quotient too long");
     std::copy(qe.data(), qe.data() + qn, q);
-    return;
+    return true;
   }
   // Scale so the divisor's top limb is at least kBase / 2 (as algorithm D does); the quotient
   // is unchanged and the remainder is scaled.
@@ -264,12 +281,31 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
     std::copy(rem.begin(), rem.end(), work.data() + c);
     const ProgressStage slice(static_cast<double>(total - pos - c) / static_cast<double>(total),
                               static_cast<double>(total - pos) / static_cast<double>(total));
-    DivBlock(quotient.data() + pos, rem.data(), work.data(), c, d.data(), bn, x.data(), h);
+    const bool estimate_only = r == nullptr && pos == 0;
+    if (!DivBlock(quotient.data() + pos, estimate_only ? nullptr : rem.data(), work.data(), c,
+                  d.data(), bn, x.data(), h)) {
+      return false;
+    }
     ReportProgress(1.0);
   }
-  if (Normalized(quotient.data(), quotient.size()) > qn) InternalError("quotient too long");
+  if (Normalized(quotient.data(), quotient.size()) > qn) {
+    if (r == nullptr) return false;
+    InternalError("quotient too long");
+  }
   std::copy(quotient.data(), quotient.data() + qn, q);
+  if (r == nullptr) return true;
   if (DivShort(r, rem.data(), bn, scale) != 0) InternalError("remainder not divisible by scale");
+  return true;
+}
+
+}  // namespace
+
+void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  DivideByReciprocal(q, r, a, an, b, bn);
+}
+
+bool DivNewtonEstimate(Limb* q, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  return DivideByReciprocal(q, nullptr, a, an, b, bn);
 }
 
 }  // namespace magnitude::kernels
