@@ -119,6 +119,17 @@ void Columns(const Operand& first, const Operand& second, bool difference, std::
 // Digits of a long pass between two checks for a cancelled calculation.
 constexpr std::size_t kCheckEvery = magnitude::cutoffs::kTextCheckDigits;
 
+// buffer.resize(size) with the new characters written in stretches and a check for a
+// cancelled calculation between them: the first touch of hundreds of megabytes of fresh
+// memory takes longer than a cancel may wait.
+void GrowChecked(NumberText& buffer, std::size_t size) {
+  buffer.reserve(size);
+  while (buffer.size() < size) {
+    buffer.resize(std::min(size, buffer.size() + 4 * kCheckEvery));
+    magnitude::Checkpoint();
+  }
+}
+
 // The first column at or after `from` (counted from the left) whose value is not 9, or `to`
 // when every column in [from, to) is 9. For a difference a 9 means equal digit values, so this
 // finds where two operands first differ; for a sum it finds where a carry stops running.
@@ -267,7 +278,7 @@ class DigitLoop {
 std::size_t DigitSum(const Operand& first, const Operand& second, NumberText& buffer,
                      std::size_t begin, bool carry_room) {
   const std::size_t digits = begin + (carry_room ? 1 : 0);
-  buffer.resize(digits + static_cast<std::size_t>(first.Length()));
+  GrowChecked(buffer, digits + static_cast<std::size_t>(first.Length()));
   char16_t* out = buffer.data() + digits;
   if (DigitLoop(first, second, false).Run(out) == 0) return digits;
   out[-1] = u'1';
@@ -292,7 +303,7 @@ void DigitDifference(const Operand& larger, const Operand& smaller, NumberText& 
     return;
   }
   const std::size_t drop = std::min(first_difference, separator);
-  buffer.resize(begin + length - drop);
+  GrowChecked(buffer, begin + length - drop);
   char16_t* out = buffer.data() + begin;
   DigitLoop(larger, smaller, true).Run(out, first_difference, drop);
   std::fill_n(out, first_difference - drop, u'0');

@@ -117,7 +117,15 @@ Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
   const std::size_t total = length + zeros;
   // Limb k holds the digits at positions [total - 9k - 9, total - 9k) of the text followed by
   // its zeros; positions from `length` on are zeros. The limbs below zero_limbs stay 0.
-  Natural n((total + kLimbDigits - 1) / kLimbDigits, 0);
+  // Sized in stretches with a check for a cancelled calculation between them: the zero limbs
+  // below the digits may be hundreds of megabytes of fresh memory.
+  const std::size_t limbs = (total + kLimbDigits - 1) / kLimbDigits;
+  Natural n;
+  n.reserve(limbs);
+  while (n.size() < limbs) {
+    n.resize(std::min(limbs, n.size() + (std::size_t{1} << 20)));
+    Checkpoint();
+  }
   const std::size_t zero_limbs = zeros / kLimbDigits;
   const char16_t* text = digits.data();
   for (std::size_t k = zero_limbs; k < n.size(); ++k) {

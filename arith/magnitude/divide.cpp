@@ -4,11 +4,13 @@
 //   div_newton.cpp  from kNewtonDiv: a Newton reciprocal, quotient blocks read off products
 //                   with it (the multiplication ladder), each block made exact by a bounded
 //                   correction; a short quotient is found from the operands' top limbs alone
+#include <algorithm>
 #include <memory>
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
 #include "arith/magnitude/magnitude.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude {
 namespace kernels {
@@ -88,7 +90,14 @@ QuotientRemainder DivModShifted(const Natural& a, std::size_t zero_limbs, Limb b
   if (b == 0) kernels::InternalError("division by zero");
   if (a.empty()) return {};
   const std::size_t an = a.size();
-  QuotientRemainder out{Natural(an + zero_limbs), Natural{}};
+  // The quotient's memory is first touched in stretches with a check for a cancelled
+  // calculation between them (a billion digits are 444 MB).
+  QuotientRemainder out;
+  out.quotient.reserve(an + zero_limbs);
+  while (out.quotient.size() < an + zero_limbs) {
+    out.quotient.resize(std::min(an + zero_limbs, out.quotient.size() + (std::size_t{1} << 20)));
+    Checkpoint();
+  }
   Limb r = kernels::DivShort(out.quotient.data() + zero_limbs, a.data(), an, b);
   r = kernels::DivShortZeros(out.quotient.data(), zero_limbs, b, r);
   Trim(out.quotient);

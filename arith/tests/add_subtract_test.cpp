@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "arith/magnitude/cutoffs.h"
 #include "module1.h"
 #include "reference.h"
 #include "text_helpers.h"
@@ -159,7 +161,9 @@ TEST(AddSubtract, LongCommonLeadsMatchTheLiteralSteps) {
     for (const std::u16string_view part : parts) text.append(part);
     return text;
   };
-  for (const std::size_t n : {0u, 1u, 63u, 64u, 65u, 255u, 256u, 257u, 258u, 520u}) {
+  const std::size_t follow = magnitude::cutoffs::kCarryFollowDigits;
+  for (const std::size_t n : std::set<std::size_t>{0, 1, 63, 64, 65, follow - 1, follow, follow + 1,
+                                                   follow + 2, 2 * follow + 8}) {
     std::u16string lead;
     for (std::size_t k = 0; k < n; ++k) lead += static_cast<char16_t>(u'0' + (k * 7 + 3) % 10);
     const std::u16string nines(n, u'9'), zeros(n, u'0');
