@@ -277,7 +277,11 @@ void BM_GmpMul(benchmark::State& state) {
   GmpPair g(Digits(state), Digits(state));
   for (auto _ : state) mpz_mul(g.r, g.a, g.b);
 }
-BENCHMARK(BM_GmpMul)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GmpMul)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Arg(100'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GmpDiv(benchmark::State& state) {
   GmpPair g(2 * Digits(state), Digits(state));
