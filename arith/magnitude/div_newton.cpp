@@ -2,6 +2,7 @@
 // length, each quotient block is read off a product with x, and a bounded correction step makes
 // every quotient block and remainder exact.
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "arith/magnitude/cutoffs.h"
@@ -147,6 +148,52 @@ bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, s
   return true;
 }
 
+// A rough cost of the transform products a division runs, for choosing its block count: a
+// transform of L points costs about L log2 L, and a product of an + bn limbs takes the power of
+// two at or above its length, or the shorter wrapped length when only `need` limbs of it
+// matter (WrappedLength). Only compared with itself.
+double TransformCost(std::size_t points) {
+  const auto l = static_cast<double>(std::bit_ceil(points));
+  return l * static_cast<double>(std::bit_width(std::bit_ceil(points)));
+}
+double ProductCost(std::size_t an, std::size_t bn, std::size_t need = 0) {
+  const std::size_t w = need == 0 ? 0 : WrappedLength(need, an, bn);
+  return TransformCost(w != 0 ? w : an + bn);
+}
+// Reciprocal's products for h limbs.
+double ReciprocalCost(std::size_t h) {
+  double cost = 0;
+  for (std::size_t n = h; n > cutoffs::kNewtonReciprocalBase;) {
+    const std::size_t k = (n + 1) / 2 + 2;
+    cost += ProductCost(n, k + 1, n + 2) + ProductCost(k + 1, n + 3 - k);
+    n = k;
+  }
+  return cost;
+}
+
+// How many equal blocks `pos` quotient limbs by a divisor of `bn` limbs are cut into. At least
+// enough for blocks of at most bn limbs; more blocks need a shorter reciprocal and shorter
+// products, which can land on a smaller transform, at the price of more of them: the cheapest
+// of a few counts by the cost above. Transform sizes only; shorter products keep the fewest.
+std::size_t BlockCount(std::size_t pos, std::size_t bn) {
+  const std::size_t fewest = std::max<std::size_t>(1, (pos + bn - 1) / bn);
+  if (pos / fewest < cutoffs::kNttMul) return fewest;
+  std::size_t best = fewest;
+  double best_cost = 0;
+  for (std::size_t blocks = fewest; blocks <= fewest + 3; ++blocks) {
+    const std::size_t c = (pos + blocks - 1) / blocks;
+    const std::size_t h = std::min(c + 1, bn);
+    const double cost = ReciprocalCost(h) +
+                        static_cast<double>(blocks) * ProductCost(c + 1, h + 1) +
+                        static_cast<double>(blocks - 1) * ProductCost(c + 1, bn, bn + 2);
+    if (blocks == fewest || cost < best_cost) {
+      best = blocks;
+      best_cost = cost;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
@@ -254,10 +301,11 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   // Long division in blocks of up to bn limbs, from the top. The running remainder starts as
   // the top bn - 1 limbs of u, which are below d. The blocks are made equally long, and a block
   // of c limbs needs the reciprocal of only c + 1 limbs of the divisor's top (DivBlock): a
-  // quotient of n limbs by a divisor of n (a 2n / n division) takes two blocks of n / 2 and a
-  // reciprocal of n / 2 + 2 limbs, which costs half of one of the whole divisor.
+  // quotient of n limbs by a divisor of n (a 2n / n division) takes two blocks of n / 2 (or
+  // three of n / 3, where that lands on shorter transforms: BlockCount) and a reciprocal of
+  // n / 2 + 2 limbs, which costs half of one of the whole divisor.
   std::size_t pos = un - std::min(un, bn - 1);
-  const std::size_t blocks = std::max<std::size_t>(1, (pos + bn - 1) / bn);
+  const std::size_t blocks = BlockCount(pos, bn);
   const std::size_t block = (pos + blocks - 1) / blocks;
   const std::size_t h = std::min(block + 1, bn);
   Limbs x(h + 1);
