@@ -119,6 +119,7 @@ void FixQuotient(Limbs& q, Limbs& diff, bool below, const Limb* d, std::size_t d
 // normalized, x[0..h+1) the reciprocal of its top h limbs dh = floor(d / kBase^(n-h)), where
 // h = n or c < h <= n.
 //
+// rem may be u itself (its lowest n limbs): it is written after u is read for the last time.
 // With rem null the block is only estimated: q[0..c) is within 3 of floor(u / d), and false
 // is returned when the estimate does not fit c limbs (true otherwise).
 bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, std::size_t n,
@@ -293,7 +294,8 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   // Scale so the divisor's top limb is at least kBase / 2 (as algorithm D does); the quotient
   // is unchanged and the remainder is scaled.
   const Limb scale = kBase / (b[bn - 1] + 1);
-  Limbs d(bn), u(an + 1);
+  // u has a zero limb above the scaled dividend, where the first remainder may reach.
+  Limbs d(bn), u(an + 2, 0);
   if (MulLimb(d.data(), b, bn, scale) != 0) InternalError("divisor scaling overflowed");
   u[an] = MulLimb(u.data(), a, an, scale);
   const std::size_t un = Normalized(u.data(), an + 1);
@@ -314,35 +316,38 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
     Reciprocal(x.data(), d.data() + (bn - h), h);
   }
 
-  Limbs quotient(un + 1, 0);
-  Limbs work(bn + block, 0);  // remainder then the block brought down: rem * kBase^c + block
-  Limbs rem(bn, 0);
-  std::copy(u.data() + pos, u.data() + un, rem.data());
+  // The running remainder stays in u: before each block it is u[pos..pos+bn), and with the
+  // block below it the window u[pos-c..pos+bn) is the next dividend; DivBlock reads all of it
+  // before it writes the new remainder over its lowest bn limbs. Quotient blocks go straight
+  // to q, but for a first block that reaches one limb above q's qn limbs (a zero limb then).
   const std::size_t total = pos;
+  Limbs top;
   const ProgressStage stage(0.4, 1.0);
   while (pos > 0) {
     Checkpoint();
     const std::size_t c = std::min(block, pos);
     pos -= c;
-    // work[0..c) = the block, work[c..c+bn) = rem.
-    std::copy(u.data() + pos, u.data() + pos + c, work.data());
-    std::copy(rem.begin(), rem.end(), work.data() + c);
+    const bool straddles = pos + c > qn;
+    if (straddles) top.assign(c, 0);
+    Limb* const dest = straddles ? top.data() : q + pos;
     const ProgressStage slice(static_cast<double>(total - pos - c) / static_cast<double>(total),
                               static_cast<double>(total - pos) / static_cast<double>(total));
     const bool estimate_only = r == nullptr && pos == 0;
-    if (!DivBlock(quotient.data() + pos, estimate_only ? nullptr : rem.data(), work.data(), c,
-                  d.data(), bn, x.data(), h)) {
+    if (!DivBlock(dest, estimate_only ? nullptr : u.data() + pos, u.data() + pos, c, d.data(), bn,
+                  x.data(), h)) {
       return false;
+    }
+    if (straddles) {
+      if (Normalized(top.data(), c) > qn - pos) {
+        if (r == nullptr) return false;
+        InternalError("quotient too long");
+      }
+      std::copy(top.data(), top.data() + (qn - pos), q + pos);
     }
     ReportProgress(1.0);
   }
-  if (Normalized(quotient.data(), quotient.size()) > qn) {
-    if (r == nullptr) return false;
-    InternalError("quotient too long");
-  }
-  std::copy(quotient.data(), quotient.data() + qn, q);
   if (r == nullptr) return true;
-  if (DivShort(r, rem.data(), bn, scale) != 0) InternalError("remainder not divisible by scale");
+  if (DivShort(r, u.data(), bn, scale) != 0) InternalError("remainder not divisible by scale");
   return true;
 }
 
