@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/work.h"
 #include "module1.h"
 #include "text_rules.h"
 
@@ -104,6 +106,62 @@ void Align(Operand& first, Operand& second) {
 
 enum class Operation { kAdd, kSubtract };
 
+// The columns [start, start + count) of two aligned operands: the sum of their digit values,
+// or 9 + first − second for a difference; the separator's column is 9.
+void Columns(const Operand& first, const Operand& second, bool difference, std::size_t start,
+             std::size_t count, std::size_t separator, char16_t* columns) {
+  std::fill_n(columns, count, difference ? char16_t{9} : char16_t{0});
+  first.Accumulate(start, count, columns, false);
+  second.Accumulate(start, count, columns, difference);
+  if (separator >= start && separator < start + count) columns[separator - start] = 9;
+}
+
+// Digits of a long pass between two checks for a cancelled calculation.
+constexpr std::size_t kCheckEvery = magnitude::cutoffs::kTextCheckDigits;
+
+// buffer.resize(size) with the new characters written in stretches and a check for a
+// cancelled calculation between them: the first touch of hundreds of megabytes of fresh
+// memory takes longer than a cancel may wait.
+void GrowChecked(NumberText& buffer, std::size_t size) {
+  buffer.reserve(size);
+  while (buffer.size() < size) {
+    buffer.resize(std::min(size, buffer.size() + 4 * kCheckEvery));
+    magnitude::Checkpoint();
+  }
+}
+
+// The first column at or after `from` (counted from the left) whose value is not 9, or `to`
+// when every column in [from, to) is 9. For a difference a 9 means equal digit values, so this
+// finds where two operands first differ; for a sum it finds where a carry stops running.
+std::size_t FirstColumnNotNine(const Operand& first, const Operand& second, bool difference,
+                               std::size_t from, std::size_t to) {
+  const std::size_t separator = first.SeparatorIndex();
+  constexpr std::size_t kScan = 64;
+  alignas(16) char16_t columns[kScan];
+  std::size_t since_check = 0;
+  for (std::size_t at = from; at < to; at += kScan) {
+    const std::size_t count = std::min(kScan, to - at);
+    Columns(first, second, difference, at, count, separator, columns);
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i nine = _mm_set1_epi16(9);
+    for (; k + 8 <= count; k += 8) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + k));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, nine)) != 0xFFFF) break;
+    }
+#endif
+    for (; k < count; ++k) {
+      if (columns[k] != 9) return at + k;
+    }
+    since_check += count;
+    if (since_check >= kCheckEvery) {
+      since_check = 0;
+      magnitude::Checkpoint();
+    }
+  }
+  return to;
+}
+
 // The digit loop over two aligned operands, right to left, 64 columns at a time: a column
 // holds the sum of the two digit values, or 9 + larger − smaller for a difference, where
 // "no borrow" then is a carry entering as 1 at the right. A column of 9 passes a carry on
@@ -121,35 +179,37 @@ class DigitLoop {
   DigitLoop(const Operand& first, const Operand& second, bool difference)
       : first_(first), second_(second), difference_(difference) {}
 
-  unsigned Run(char16_t* out) {
+  // Writes the characters [from, length), character i at out[i - drop] for drop <= from, and
+  // returns the carry out of column `from`; the characters before `from` are left to the caller.
+  unsigned Run(char16_t* out, std::size_t from = 0, std::size_t drop = 0) {
     const std::size_t length = static_cast<std::size_t>(first_.Length());
     const std::size_t separator = first_.SeparatorIndex();
     unsigned carry = difference_ ? 1u : 0u;
     std::size_t end = length;
     alignas(16) char16_t columns[kBlock];
-    while (end >= kBlock) {
+    std::size_t since_check = 0;
+    while (end >= from + kBlock) {
       end -= kBlock;
-      Columns(end, kBlock, separator, columns);
-      carry = ResolveBlock(columns, out + end, carry);
+      Columns(first_, second_, difference_, end, kBlock, separator, columns);
+      carry = ResolveBlock(columns, out + (end - drop), carry);
+      since_check += kBlock;
+      if (since_check >= kCheckEvery) {
+        since_check = 0;
+        magnitude::Checkpoint();
+        magnitude::ReportProgress(static_cast<double>(length - end) /
+                                  static_cast<double>(length - from));
+      }
     }
-    if (end > 0) {
-      Columns(0, end, separator, columns);
-      carry = ResolveSerial(columns, out, end, carry);
+    if (end > from) {
+      Columns(first_, second_, difference_, from, end - from, separator, columns);
+      carry = ResolveSerial(columns, out + (from - drop), end - from, carry);
     }
-    out[separator] = first_.SeparatorChar();
+    if (separator >= from) out[separator - drop] = first_.SeparatorChar();
     return carry;
   }
 
  private:
   static constexpr std::size_t kBlock = 64;
-
-  void Columns(std::size_t start, std::size_t count, std::size_t separator,
-               char16_t* columns) const {
-    std::fill_n(columns, count, difference_ ? char16_t{9} : char16_t{0});
-    first_.Accumulate(start, count, columns, false);
-    second_.Accumulate(start, count, columns, difference_);
-    if (separator >= start && separator < start + count) columns[separator - start] = 9;
-  }
 
   static unsigned ResolveSerial(const char16_t* columns, char16_t* out, std::size_t count,
                                 unsigned carry) {
@@ -218,7 +278,7 @@ class DigitLoop {
 std::size_t DigitSum(const Operand& first, const Operand& second, NumberText& buffer,
                      std::size_t begin, bool carry_room) {
   const std::size_t digits = begin + (carry_room ? 1 : 0);
-  buffer.resize(digits + static_cast<std::size_t>(first.Length()));
+  GrowChecked(buffer, digits + static_cast<std::size_t>(first.Length()));
   char16_t* out = buffer.data() + digits;
   if (DigitLoop(first, second, false).Run(out) == 0) return digits;
   out[-1] = u'1';
@@ -226,16 +286,35 @@ std::size_t DigitSum(const Operand& first, const Operand& second, NumberText& bu
 }
 
 // The digit difference larger − smaller of two aligned operands, with the larger one's
-// separator, written into buffer from begin on; by the ordering no borrow is left.
+// separator, written into buffer from begin on; by the ordering no borrow is left. The two
+// agree on the columns before `first_difference`: each of them is 9 with a carry entering from
+// the right (what follows of the larger is not below the smaller's), so it writes a 0 and
+// passes the carry on. The loop builds none of them, and the zeros before the separator are
+// not written at all: the normal form would drop them. Equal operands give "0" and the
+// separator, which the normal form reads as it reads any run of zeros around one.
 void DigitDifference(const Operand& larger, const Operand& smaller, NumberText& buffer,
-                     std::size_t begin) {
-  buffer.resize(begin + static_cast<std::size_t>(larger.Length()));
-  DigitLoop(larger, smaller, true).Run(buffer.data() + begin);
+                     std::size_t begin, std::size_t first_difference) {
+  const auto length = static_cast<std::size_t>(larger.Length());
+  const std::size_t separator = larger.SeparatorIndex();
+  if (first_difference == length) {
+    buffer.resize(begin + 2);
+    buffer[begin] = u'0';
+    buffer[begin + 1] = larger.SeparatorChar();
+    return;
+  }
+  const std::size_t drop = std::min(first_difference, separator);
+  GrowChecked(buffer, begin + length - drop);
+  char16_t* out = buffer.data() + begin;
+  DigitLoop(larger, smaller, true).Run(out, first_difference, drop);
+  std::fill_n(out, first_difference - drop, u'0');
+  if (separator < first_difference) out[separator - drop] = larger.SeparatorChar();
 }
 
 // Whether the first character the digit loop writes is a digit 1..9 with no carry out of it,
 // so the result needs no "0" removed in front and no "1" put before it; found from the
 // columns on the left, usually the first two. `difference` selects 9 + first − second columns.
+// A run of 9 columns longer than a few blocks is not followed to its end: the answer is then
+// "not plain", which costs the normal form one move of the digits instead of a second pass.
 bool PlainLead(const Operand& first, const Operand& second, bool difference) {
   const std::size_t length = static_cast<std::size_t>(first.Length());
   const std::size_t separator = first.SeparatorIndex();
@@ -244,8 +323,10 @@ bool PlainLead(const Operand& first, const Operand& second, bool difference) {
     return difference ? 9 + first.ValueAt(i) - second.ValueAt(i)
                       : first.ValueAt(i) + second.ValueAt(i);
   };
-  std::size_t j = 1;
-  while (j < length && column(j) == 9) ++j;
+  constexpr std::size_t kFollow = magnitude::cutoffs::kCarryFollowDigits;
+  const std::size_t j =
+      FirstColumnNotNine(first, second, difference, 1, std::min(length, 1 + kFollow));
+  if (j == 1 + kFollow && j < length) return false;
   const unsigned carry = j < length ? (column(j) > 9 ? 1u : 0u) : (difference ? 1u : 0u);
   const unsigned lead = column(0) + carry;
   return difference ? lead >= 11 : (lead >= 1 && lead <= 9);
@@ -298,13 +379,14 @@ Result Run(Operation operation, NumberView first_text, NumberView second_text) {
   const std::uint64_t longest = minus_count + 1 + 1 + first.Length() + 1;
   if (!detail::FitsText(longest)) return {{}, Outcome::kTooLong};
   bool negative = false;
+  std::size_t first_difference = 0;
   const Operand* larger = &first;
   const Operand* smaller = &second;
   if (operation == Operation::kSubtract) {
     // The ordering: the first column, from the left, whose digit values differ.
     const std::size_t length = static_cast<std::size_t>(first.Length());
-    std::size_t i = 0;
-    while (i < length && first.ValueAt(i) == second.ValueAt(i)) ++i;
+    first_difference = FirstColumnNotNine(first, second, true, 0, length);
+    const std::size_t i = first_difference;
     if (i < length && second.ValueAt(i) > first.ValueAt(i)) {
       negative = true;
       std::swap(larger, smaller);
@@ -312,7 +394,9 @@ Result Run(Operation operation, NumberView first_text, NumberView second_text) {
   }
   // The digits go straight to their final place when the first one is known to stay; else
   // they leave room for the signs, a carry and a "0", and the normal form moves them once.
-  const bool plain = PlainLead(*larger, *smaller, operation == Operation::kSubtract);
+  // A difference whose operands agree on the first column starts with a 0.
+  const bool plain = (operation == Operation::kAdd || first_difference == 0) &&
+                     PlainLead(*larger, *smaller, operation == Operation::kSubtract);
   const std::size_t signs = minus_count + (negative ? 1 : 0);
   const std::size_t room = plain ? signs : signs + 2;
   NumberText buffer;
@@ -322,7 +406,7 @@ Result Run(Operation operation, NumberView first_text, NumberView second_text) {
   if (operation == Operation::kAdd) {
     begin = DigitSum(first, second, buffer, room, !plain);
   } else {
-    DigitDifference(*larger, *smaller, buffer, room);
+    DigitDifference(*larger, *smaller, buffer, room, first_difference);
   }
   detail::NormalizeInPlace(buffer, begin, negative, minus_count);
   return {std::move(buffer), Outcome::kAccepted};

@@ -102,4 +102,13 @@ Result MultiplyNumbers(NumberView first, NumberView second);
 // gives the whole part unrounded); a quotient that comes out exactly keeps its own digits.
 Result DivideNumbers(NumberView dividend, NumberView divisor, std::int32_t precision);
 
+// The length of the text DivideNumbers writes with all `precision` fraction digits (the whole
+// part alone for a negative precision), found without dividing: exact before the normal form
+// drops trailing fraction zeros, except that at precision 0 it counts the digit a rounding carry
+// may add. DivideNumbers never refuses as too long a division this does not put above
+// kMaxTextLength; one it puts above is refused unless the quotient comes out exactly within
+// 4 · (the divisor's significant digits + the dividend's fraction digits) + 1 fraction digits,
+// fewer than `precision`. 0 for the inputs DivideNumbers refuses otherwise.
+std::uint64_t QuotientLength(NumberView dividend, NumberView divisor, std::int32_t precision);
+
 }  // namespace Module1

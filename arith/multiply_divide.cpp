@@ -87,25 +87,91 @@ Result Multiply(NumberView first, NumberView second) {
           Outcome::kAccepted};
 }
 
-// floor(n · 10^shift / d) and its remainder, for a signed shift: the shift moves onto the
-// side where it is a multiplication.
+// n · 10^shift · kBase and d for a signed shift: the shift moves onto the side where it is a
+// multiplication, and the factor kBase gives the quotient its guard limb (DivRoundGuarded).
 struct Scaled {
   magnitude::Natural numerator;
   magnitude::Natural denominator;
 };
 Scaled ScaleFraction(std::u16string_view n_digits, std::u16string_view d_digits,
                      std::int64_t shift) {
+  const auto guard = static_cast<std::size_t>(magnitude::kLimbDigits);
   if (shift >= 0) {
-    return {magnitude::FromDigits(n_digits, static_cast<std::size_t>(shift)),
+    return {magnitude::FromDigits(n_digits, static_cast<std::size_t>(shift) + guard),
             magnitude::FromDigits(d_digits)};
   }
-  return {magnitude::FromDigits(n_digits),
+  return {magnitude::FromDigits(n_digits, guard),
           magnitude::FromDigits(d_digits, static_cast<std::size_t>(-shift))};
 }
 
-// Whether 2·r ≥ d: the dropped part of a quotient is at least one half.
-bool HalfOrMore(const magnitude::Natural& r, const magnitude::Natural& d) {
-  return magnitude::Compare(magnitude::Multiply(r, magnitude::Natural{2}), d) >= 0;
+// The significant digits of an operand (integer then fraction part, leading zero-valued
+// characters dropped) read one value at a time, without copying them.
+class SignificantView {
+ public:
+  explicit SignificantView(const SplitOperand& operand) {
+    const std::size_t total = detail::SignificantLength(operand);
+    if (total > operand.fraction.size()) {
+      head_ = operand.integer.substr(operand.integer.size() - (total - operand.fraction.size()));
+      tail_ = operand.fraction;
+    } else {
+      tail_ = operand.fraction.substr(operand.fraction.size() - total);
+    }
+  }
+  std::size_t size() const { return head_.size() + tail_.size(); }
+  unsigned operator[](std::size_t i) const {
+    return detail::Digit(i < head_.size() ? head_[i] : tail_[i - head_.size()]);
+  }
+
+ private:
+  std::u16string_view head_;
+  std::u16string_view tail_;
+};
+
+// Whether n ≥ m for the digit strings n and m read as numbers of equally many digits (the
+// shorter one with zeros appended): the first differing digit decides.
+bool LeadsAtLeast(const SignificantView& n, const SignificantView& m) {
+  const std::size_t common = std::min(n.size(), m.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (n[i] != m[i]) return n[i] > m[i];
+  }
+  for (std::size_t i = common; i < m.size(); ++i) {
+    if (m[i] != 0) return false;
+  }
+  return true;
+}
+
+// What the length of a quotient's text depends on, found without dividing.
+struct QuotientShape {
+  bool negative = false;
+  std::uint64_t whole_digits = 1;  // of the unrounded whole part, "0" counted as one digit
+};
+
+// For the operands' digit strings N and M (dN and dM significant digits, both non-zero) and
+// fraction lengths fa, fb, the quotient is X / Y with X = N·10^fb < 10^(dN + fb) and
+// Y = M·10^fa < 10^(dM + fa). With e = (dN + fb) - (dM + fa), 10^(e-1) ≤ X / Y < 10^(e+1),
+// and X / Y ≥ 10^e exactly when N ≥ M read as numbers of equally many digits.
+QuotientShape ShapeOfQuotient(const SplitOperand& a, const SplitOperand& b) {
+  const SignificantView n(a);
+  const SignificantView m(b);
+  QuotientShape shape;
+  shape.negative = a.negative != b.negative;
+  const auto e = static_cast<std::int64_t>(n.size() + b.fraction.size()) -
+                 static_cast<std::int64_t>(m.size() + a.fraction.size());
+  if (e < 0) return shape;
+  const std::int64_t digits = LeadsAtLeast(n, m) ? e + 1 : e;
+  shape.whole_digits = static_cast<std::uint64_t>(std::max<std::int64_t>(digits, 1));
+  return shape;
+}
+
+// The length of the quotient's text with `precision` fraction digits (the whole part alone for
+// a negative precision), before the normal form drops trailing fraction zeros. A rounding carry
+// that lengthens the whole part leaves only zeros in the fraction, so it makes the text shorter,
+// except at precision 0: there the length counts the digit a carry may add.
+std::uint64_t TextLength(const QuotientShape& shape, std::int64_t precision) {
+  const std::uint64_t sign = shape.negative ? 1 : 0;
+  if (precision < 0) return sign + shape.whole_digits + 1;
+  if (precision == 0) return sign + shape.whole_digits + 1 + 1;
+  return sign + shape.whole_digits + 1 + static_cast<std::uint64_t>(precision);
 }
 
 Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
@@ -124,61 +190,56 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
   // The quotient is (N / 10^fa) / (M / 10^fb) for the digit strings' values N and M.
   const auto fa = static_cast<std::int64_t>(a.fraction.size());
   const auto fb = static_cast<std::int64_t>(b.fraction.size());
-  const auto n_digits_count = static_cast<std::int64_t>(dividend_digits);
   const auto m_digits_count = static_cast<std::int64_t>(divisor_digits);
-  // Digits of the whole part, one more for a rounding carry: N·10^fb < 10^(dN + fb) and
-  // M·10^fa ≥ 10^(dM - 1 + fa).
-  const std::int64_t whole_bound =
-      std::max<std::int64_t>(1, n_digits_count + fb - fa - m_digits_count + 2);
+  const QuotientShape shape = ShapeOfQuotient(a, b);
   auto fits = [&](std::int64_t fraction_digits) {
-    return detail::FitsText(
-        static_cast<std::uint64_t>((negative ? 1 : 0) + whole_bound + 1 + fraction_digits));
+    return detail::FitsText(TextLength(shape, fraction_digits));
   };
   std::u16string n_storage;
   std::u16string m_storage;
   const std::u16string_view n_digits = DigitString(a, n_storage);
   const std::u16string_view m_digits = DigitString(b, m_storage);
 
-  // The quotient truncated to `digits` fraction digits, as limbs, with the remainder.
+  // The quotient truncated to `digits` fraction digits, as limbs, with what its rounding needs
+  // of the remainder.
   auto quotient_at = [&](std::int64_t digits) {
     const std::int64_t shift = fb + digits - fa;
     if (shift >= 0 && m_digits_count <= magnitude::kLimbDigits) {
       // A one-limb divisor reads the zero limbs appended to the dividend without storing them.
-      magnitude::Natural denominator = magnitude::FromDigits(m_digits);
+      const magnitude::Limb denominator = magnitude::FromDigits(m_digits)[0];
       const auto zeros = static_cast<std::size_t>(shift);
       const auto limb_digits = static_cast<std::size_t>(magnitude::kLimbDigits);
-      magnitude::QuotientRemainder qr =
-          magnitude::DivModShifted(magnitude::FromDigits(n_digits, zeros % limb_digits),
-                                   zeros / limb_digits, denominator[0]);
-      return std::pair{std::move(qr), std::move(denominator)};
+      magnitude::QuotientRemainder qr = magnitude::DivModShifted(
+          magnitude::FromDigits(n_digits, zeros % limb_digits), zeros / limb_digits, denominator);
+      const std::uint64_t r = qr.remainder.empty() ? 0 : qr.remainder[0];
+      return magnitude::RoundingQuotient{std::move(qr.quotient), r == 0, 2 * r >= denominator};
     }
-    Scaled scaled = ScaleFraction(n_digits, m_digits, shift);
-    magnitude::QuotientRemainder qr = magnitude::DivMod(scaled.numerator, scaled.denominator);
-    return std::pair{std::move(qr), std::move(scaled.denominator)};
+    const Scaled scaled = ScaleFraction(n_digits, m_digits, shift);
+    return magnitude::DivRoundGuarded(scaled.numerator, scaled.denominator);
   };
   auto text_of = [&](const magnitude::Natural& q, std::int64_t digits) {
     return PlaceSeparator(q, static_cast<std::uint64_t>(digits), separator, negative);
   };
 
   if (precision < 0) {
-    if (!fits(0)) return Refused(Outcome::kTooLong);
-    auto [qr, denominator] = quotient_at(0);
-    return {text_of(qr.quotient, 0), Outcome::kAccepted};
+    if (!fits(-1)) return Refused(Outcome::kTooLong);
+    return {text_of(quotient_at(0).quotient, 0), Outcome::kAccepted};
   }
   // A quotient that comes out exactly has no more fraction digits than the reduced
   // denominator has factors 2 or 5, at most log2(M·10^fa) < 4·(dM + fa).
   const std::int64_t exact_bound = 4 * (m_digits_count + fa) + 1;
-  if (precision > exact_bound) {
+  // Past that bound the quotient at `precision` digits is exact too when it comes out exactly,
+  // and its text is the same. So the quotient at the bound is tried first only when it is much
+  // shorter (it then costs at most a quarter more), or when `precision` digits would not fit.
+  if (precision > exact_bound && (precision / 4 >= exact_bound || !fits(precision))) {
     if (!fits(exact_bound)) return Refused(Outcome::kTooLong);
-    auto [qr, denominator] = quotient_at(exact_bound);
-    if (magnitude::IsZero(qr.remainder)) {
-      return {text_of(qr.quotient, exact_bound), Outcome::kAccepted};
-    }
+    const magnitude::RoundingQuotient early = quotient_at(exact_bound);
+    if (early.exact) return {text_of(early.quotient, exact_bound), Outcome::kAccepted};
   }
   if (!fits(precision)) return Refused(Outcome::kTooLong);
-  auto [qr, denominator] = quotient_at(precision);
-  if (HalfOrMore(qr.remainder, denominator)) magnitude::Increment(qr.quotient);
-  return {text_of(qr.quotient, precision), Outcome::kAccepted};
+  magnitude::RoundingQuotient rounded = quotient_at(precision);
+  if (rounded.half_or_more) magnitude::Increment(rounded.quotient);
+  return {text_of(rounded.quotient, precision), Outcome::kAccepted};
 }
 
 template <typename Operation>
@@ -200,6 +261,14 @@ Result MultiplyNumbers(NumberView first, NumberView second) {
 
 Result DivideNumbers(NumberView dividend, NumberView divisor, std::int32_t precision) {
   return Guarded([&] { return Divide(dividend, divisor, precision); });
+}
+
+std::uint64_t QuotientLength(NumberView dividend, NumberView divisor, std::int32_t precision) {
+  const SplitOperand a = detail::Split(dividend);
+  const SplitOperand b = detail::Split(divisor);
+  if (a.two_separators || b.two_separators || detail::SignificantLength(b) == 0) return 0;
+  if (detail::SignificantLength(a) == 0) return (a.negative != b.negative ? 1 : 0) + 2;
+  return TextLength(ShapeOfQuotient(a, b), precision);
 }
 
 }  // namespace Module1

@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/work.h"
 #include "module1.h"
 #include "text_rules.h"
 
@@ -27,10 +29,19 @@ std::size_t FindSeparator(std::u16string_view text, std::size_t from) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
     return _mm_cmpeq_epi16(_mm_or_si128(v, bit1), point);
   };
-  for (; i + 32 <= n; i += 32) {
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(hits(i), hits(i + 8)), _mm_or_si128(hits(i + 16), hits(i + 24)));
-    if (_mm_movemask_epi8(any) != 0) break;
+  // In stretches, with a check for a cancelled calculation between them.
+  constexpr std::size_t kStretch = magnitude::cutoffs::kTextCheckDigits;
+  for (bool found = false; !found && i + 32 <= n;) {
+    const std::size_t stop = n - i > kStretch ? i + kStretch : n;
+    for (; i + 32 <= stop; i += 32) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(hits(i), hits(i + 8)),
+                                       _mm_or_si128(hits(i + 16), hits(i + 24)));
+      if (_mm_movemask_epi8(any) != 0) {
+        found = true;
+        break;
+      }
+    }
+    if (!found && stop != n) magnitude::Checkpoint();
   }
 #endif
   for (; i < n; ++i) {

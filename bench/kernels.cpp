@@ -14,6 +14,7 @@
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/magnitude.h"
+#include "arith/magnitude/work.h"
 
 #if defined(LONGHAND_BENCH_GMP)
 #include <gmp.h>
@@ -75,7 +76,7 @@ void BM_Multiply(benchmark::State& state) {
   const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 4));
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
 }
-BENCHMARK(BM_Multiply)->Apply(DecadeArgs);
+BENCHMARK(BM_Multiply)->Apply(DecadeArgs)->Arg(100'000'000);
 
 void BM_Square(benchmark::State& state) {
   const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
@@ -90,6 +91,34 @@ void BM_DivMod(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivMod(a, b));
 }
 BENCHMARK(BM_DivMod)->Apply(DecadeArgs);
+
+// The quotient of the same division as the decimal division takes it (DivRoundGuarded: the
+// dividend with a guard limb, the remainder rarely formed). Divided by BM_Multiply at the
+// same size it gives the division's cost in products of its size.
+void BM_DivRound(benchmark::State& state) {
+  Natural a = magnitude::FromDigits(RandomDigits(2 * Digits(state), 5), magnitude::kLimbDigits);
+  const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 6));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivRoundGuarded(a, b));
+}
+BENCHMARK(BM_DivRound)->Apply(DecadeArgs)->Arg(100'000'000);
+
+// The checkpoints' cost: a long short division and a conversion under a live calculation
+// (a Work installed, never cancelled), beside BM_DivModOneLimb and BM_ToDigits without one.
+void BM_DivModOneLimbUnderWork(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 7));
+  const Natural b = {123456789};
+  magnitude::Work work;
+  const magnitude::WorkScope scope(&work);
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivMod(a, b));
+}
+BENCHMARK(BM_DivModOneLimbUnderWork)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+void BM_ToDigitsUnderWork(benchmark::State& state) {
+  const Natural n = magnitude::FromDigits(RandomDigits(Digits(state), 2));
+  magnitude::Work work;
+  const magnitude::WorkScope scope(&work);
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::ToDigits(n));
+}
+BENCHMARK(BM_ToDigitsUnderWork)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
 // The same division from the digit texts to the digit texts of quotient and remainder.
 void BM_DivModText(benchmark::State& state) {
@@ -248,13 +277,28 @@ void BM_GmpMul(benchmark::State& state) {
   GmpPair g(Digits(state), Digits(state));
   for (auto _ : state) mpz_mul(g.r, g.a, g.b);
 }
-BENCHMARK(BM_GmpMul)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GmpMul)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Arg(100'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GmpDiv(benchmark::State& state) {
   GmpPair g(2 * Digits(state), Digits(state));
   for (auto _ : state) mpz_tdiv_qr(g.q, g.r, g.a, g.b);
 }
 BENCHMARK(BM_GmpDiv)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The quotient alone, as the decimal division needs it (GMP's truncating quotient).
+void BM_GmpDivQ(benchmark::State& state) {
+  GmpPair g(2 * Digits(state), Digits(state));
+  for (auto _ : state) mpz_tdiv_q(g.q, g.a, g.b);
+}
+BENCHMARK(BM_GmpDivQ)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Arg(100'000'000)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

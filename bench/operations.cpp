@@ -3,10 +3,13 @@
 // of each operand.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "arith/magnitude/work.h"
 #include "layouts.h"
 #include "module1.h"
 
@@ -74,6 +77,89 @@ void BM_DivideOneBySeven(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The shapes that once cost more than random operands of their size: a number less itself (the
+// ordering reads every column), n nines plus one (a carry through every column), and a quotient
+// asked to one digit more than its exact-quotient bound (n-digit operands, 4n + 2 places).
+void BM_SubtractSame(benchmark::State& state) {
+  const std::u16string a = RandomNumber(state.range(0), 50, 1);
+  for (auto _ : state) {
+    Module1::Result r = Module1::SubtractNumbers(a, a);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_AddNinesAndOne(benchmark::State& state) {
+  const std::u16string a(static_cast<std::size_t>(state.range(0)), u'9');
+  for (auto _ : state) {
+    Module1::Result r = Module1::AddNumbers(a, u"1");
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_DividePastExactBound(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const std::u16string a = RandomNumber(n, 0, 1), b = RandomNumber(n, 0, 2);
+  const auto precision = static_cast<std::int32_t>(4 * n + 1 + state.range(1));
+  for (auto _ : state) {
+    Module1::Result r = Module1::DivideNumbers(a, b, precision);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+}
+
+// The checkpoints' cost: BM_AddNumbers under a live calculation (a Work installed, never
+// cancelled).
+void BM_AddNumbersUnderWork(benchmark::State& state) {
+  magnitude::Work work;
+  const magnitude::WorkScope scope(&work);
+  Binary<&Module1::AddNumbers>(state, 50);
+}
+
+// How long a calculation runs on after it is cancelled: another thread starts it, this one
+// cancels it once it is under way (after range(1) ms) and waits for it to stop. The counter
+// `stop_ms` is the time from Cancel() to the thread's end.
+template <class Operation>
+void CancelLatency(benchmark::State& state, Operation operation) {
+  double total_ms = 0;
+  for (auto _ : state) {
+    magnitude::Work work;
+    bool cancelled = false;
+    std::thread runner([&] {
+      const magnitude::WorkScope scope(&work);
+      try {
+        operation();
+      } catch (const magnitude::Cancelled&) {
+        cancelled = true;
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(1)));
+    const auto start = std::chrono::steady_clock::now();
+    work.Cancel();
+    runner.join();
+    const std::chrono::duration<double, std::milli> stop = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(stop.count() / 1000.0);
+    total_ms += stop.count();
+    if (!cancelled) state.SkipWithError("the calculation ended before it was cancelled");
+  }
+  state.counters["stop_ms"] = total_ms / static_cast<double>(state.iterations());
+}
+void BM_CancelAddNumbers(benchmark::State& state) {
+  const std::u16string a = RandomNumber(state.range(0), 50, 1),
+                       b = RandomNumber(state.range(0), 50, 2);
+  CancelLatency(state, [&] { benchmark::DoNotOptimize(Module1::AddNumbers(a, b).text.data()); });
+}
+void BM_CancelDivideNumbers(benchmark::State& state) {
+  const std::u16string a = RandomNumber(2 * state.range(0), 0, 1),
+                       b = RandomNumber(state.range(0), 0, 2);
+  CancelLatency(state,
+                [&] { benchmark::DoNotOptimize(Module1::DivideNumbers(a, b, -1).text.data()); });
+}
+void BM_CancelDivideOneBySeven(benchmark::State& state) {
+  const auto digits = static_cast<std::int32_t>(state.range(0));
+  CancelLatency(state, [&] {
+    benchmark::DoNotOptimize(Module1::DivideNumbers(u"1", u"7", digits).text.data());
+  });
+}
+
 // The layouts of an n-digit sum with a 50-digit fraction: three alignments and one text.
 template <layouts::Layout (*Build)(std::u16string_view, std::u16string_view, std::u16string_view,
                                    std::u16string_view)>
@@ -104,7 +190,31 @@ void UpToTenMillion(benchmark::internal::Benchmark* b) { Digits(b, kTenMillion);
 BENCHMARK(BM_AddNumbers)->Apply(UpToTenMillion);
 BENCHMARK(BM_SubtractNumbers)->Apply(UpToTenMillion);
 BENCHMARK(BM_MultiplyNumbers)->Apply(UpToTenMillion);
+BENCHMARK(BM_AddNumbersUnderWork)->Arg(kTenMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CancelAddNumbers)
+    ->Args({100'000'000, 20})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CancelDivideNumbers)
+    ->Args({10'000'000, 300})
+    ->Args({100'000'000, 2000})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CancelDivideOneBySeven)
+    ->Args({1'000'000'000, 200})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubtractSame)->Apply(UpToTenMillion);
+BENCHMARK(BM_AddNinesAndOne)->Apply(UpToTenMillion);
 BENCHMARK(BM_DivideNumbers)->Apply(UpToTenMillion);
+BENCHMARK(BM_DividePastExactBound)
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_DivideThirtyDigitsBySeven)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DivideOneBySeven)->Apply(UpToTenMillion);
 BENCHMARK(BM_BuildStackedLayout)->Apply(UpToTenMillion);

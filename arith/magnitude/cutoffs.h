@@ -20,6 +20,10 @@ inline constexpr std::size_t kNttThreads = 64;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kShortDivChains = 8;
+inline constexpr std::size_t kShortDivStretch = 3;
+inline constexpr std::size_t kDigitsCheckLimbs = 4;
+inline constexpr std::size_t kTextCheckDigits = 128;
+inline constexpr std::size_t kCarryFollowDigits = 70;
 
 #else
 
@@ -56,6 +60,19 @@ inline constexpr std::size_t kNewtonReciprocalBase = 40;
 // (dividend, limbs): the extra pass pays for itself from 56-64 limbs, and 10^6 limbs take 0.6
 // of the time of the one chain (both loops timed at 16-256 limbs; BM_DivModOneLimb).
 inline constexpr std::size_t kShortDivChains = 64;
+// The passes of a long short division run in stretches of this many steps per segment (six
+// limbs each), with a check for a cancelled calculation between them: about 2 ms of work.
+inline constexpr std::size_t kShortDivStretch = std::size_t{1} << 15;
+// The conversions between digits and limbs check for a cancelled calculation every this many
+// limbs (about 0.6 million digits, well under a millisecond).
+inline constexpr std::size_t kDigitsCheckLimbs = std::size_t{1} << 16;
+// The digit loops of the sum and the difference check every this many digits (well under a
+// millisecond); a power of two of whole 64-digit blocks.
+inline constexpr std::size_t kTextCheckDigits = std::size_t{1} << 18;
+// A sum's run of columns that pass a carry on is followed this far to learn whether the
+// result keeps its first digit; a longer run is written as if it did not, and the normal form
+// moves the digits once (cheaper than a second pass over a long run).
+inline constexpr std::size_t kCarryFollowDigits = 256;
 
 #endif
 

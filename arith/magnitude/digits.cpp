@@ -5,7 +5,9 @@
 #include <array>
 #include <cstring>
 
+#include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/magnitude.h"
+#include "arith/magnitude/work.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -115,10 +117,22 @@ Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
   const std::size_t total = length + zeros;
   // Limb k holds the digits at positions [total - 9k - 9, total - 9k) of the text followed by
   // its zeros; positions from `length` on are zeros. The limbs below zero_limbs stay 0.
-  Natural n((total + kLimbDigits - 1) / kLimbDigits, 0);
+  // Sized in stretches with a check for a cancelled calculation between them: the zero limbs
+  // below the digits may be hundreds of megabytes of fresh memory.
+  const std::size_t limbs = (total + kLimbDigits - 1) / kLimbDigits;
+  Natural n;
+  n.reserve(limbs);
+  while (n.size() < limbs) {
+    n.resize(std::min(limbs, n.size() + (std::size_t{1} << 20)));
+    Checkpoint();
+  }
   const std::size_t zero_limbs = zeros / kLimbDigits;
   const char16_t* text = digits.data();
   for (std::size_t k = zero_limbs; k < n.size(); ++k) {
+    if (k % cutoffs::kDigitsCheckLimbs == 0) {
+      Checkpoint();
+      ReportProgress(static_cast<double>(k) / static_cast<double>(n.size()));
+    }
     const std::size_t hi = total - k * kLimbDigits;
     Limb v = 0;
     if (hi <= length && hi >= kLimbDigits) {
@@ -131,6 +145,7 @@ Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
     n[k] = v;
   }
   while (!n.empty() && n.back() == 0) n.pop_back();
+  ReportProgress(1.0);
   return n;
 }
 
@@ -169,14 +184,20 @@ void AppendDigits(const Natural& n, std::u16string& text, char16_t mark,
     char16_t* p = block + top;
     for (Limb v = n.back(); p != block; v /= 10) *--p = static_cast<char16_t>(u'0' + v % 10);
     put(top);
+    std::size_t blocks = 0;
     for (std::size_t k = n.size() - 1; k > 0;) {
       const std::size_t limbs = std::min(k, kBlockLimbs);
       for (std::size_t j = 0; j < limbs; ++j) WriteNine(block + j * kLimbDigits, n[k - 1 - j]);
       put(limbs * kLimbDigits);
       k -= limbs;
+      if (++blocks % (cutoffs::kDigitsCheckLimbs / kBlockLimbs + 1) == 0) {
+        Checkpoint();
+        ReportProgress(static_cast<double>(written) / static_cast<double>(count));
+      }
     }
   }
   if (mark_at == count) text.push_back(mark);
+  ReportProgress(1.0);
 }
 
 std::u16string ToDigits(const Natural& n) {

@@ -1,5 +1,6 @@
 // Long division by a divisor of two or more limbs: Knuth, TAOCP vol. 2, 4.3.1, algorithm D.
 #include "arith/magnitude/kernels.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude::kernels {
 
@@ -18,6 +19,7 @@ void DivKnuth(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, st
   const std::uint64_t v2 = v[bn - 2];
   // D2, D7: one quotient limb per step, from the top. Invariant: u[j..j+bn] < v * kBase.
   for (std::size_t j = an - bn + 1; j-- > 0;) {
+    if (j % 1024 == 0) Checkpoint();  // at most 80 limbs of divisor: well under a millisecond
     // D3: estimate from the top three limbs of u and two of v; afterwards the estimate is the
     // true limb or one above it.
     const std::uint64_t num = std::uint64_t{u[j + bn]} * B + u[j + bn - 1];

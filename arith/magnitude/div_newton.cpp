@@ -2,10 +2,12 @@
 // length, each quotient block is read off a product with x, and a bounded correction step makes
 // every quotient block and remainder exact.
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude::kernels {
 namespace {
@@ -114,23 +116,83 @@ void FixQuotient(Limbs& q, Limbs& diff, bool below, const Limb* d, std::size_t d
 }
 
 // q[0..c) = floor(u / d) and rem[0..n) = u mod d for u[0..n+c), c <= n, u < d kBase^c, d[0..n)
-// normalized, x its reciprocal.
-void DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, std::size_t n,
-              const Limb* x) {
-  // With ut = floor(u / kBase^(n-1)) (c + 1 limbs) and r = kBase^(2n) / d:
-  // (1) u / d = ut r / kBase^(n+1) + (u mod kBase^(n-1)) r / kBase^(2n), the last term below
-  //     kBase^(n-1) 2 kBase^n / kBase^(2n) = 2 / kBase;
-  // (2) |ut x - ut r| / kBase^(n+1) < 2 ut / kBase^(n+1) <= 2, as ut < kBase^(c+1);
-  // (3) so floor(ut x / kBase^(n+1)) is within 3 of floor(u / d).
+// normalized, x[0..h+1) the reciprocal of its top h limbs dh = floor(d / kBase^(n-h)), where
+// h = n or c < h <= n.
+//
+// rem may be u itself (its lowest n limbs): it is written after u is read for the last time.
+// With rem null the block is only estimated: q[0..c) is within 3 of floor(u / d), and false
+// is returned when the estimate does not fit c limbs (true otherwise).
+bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, std::size_t n,
+              const Limb* x, std::size_t h) {
+  // With ut = floor(u / kBase^(n-1)) (c + 1 limbs), rh = kBase^(2h) / dh, |x - rh| < 2, and
+  // qh = u / (dh kBase^(n-h)) >= u / d:
+  // (1) u / d <= qh = ut rh / kBase^(h+1) + (u mod kBase^(n-1)) rh / kBase^(n+h), the last term
+  //     below kBase^(n-1) 2 kBase^h / kBase^(n+h) = 2 / kBase;
+  // (2) |ut x - ut rh| / kBase^(h+1) < 2 ut / kBase^(h+1) < 2 kBase^(c-h), at most 2, and
+  //     below 2 / kBase when h > c;
+  // (3) qh - u / d = qh (d - dh kBase^(n-h)) / d < qh / dh < kBase^c (1 + 1 / dh) 2 / kBase^h,
+  //     0 when h = n, and below 2.1 / kBase when h > c;
+  // (4) so floor(ut x / kBase^(h+1)) is within 3 of floor(u / d) (within 1 when h > c).
   Limbs p;
-  Mul(p, u + n - 1, c + 1, x, n + 1);
-  Limbs qe(p.begin() + static_cast<std::ptrdiff_t>(n + 1), p.end());  // c + 1 limbs
-  // (4) so |u - qe d| < 4 d < kBase^(n+1).
+  Mul(p, u + n - 1, c + 1, x, h + 1);
+  Limbs qe(p.begin() + static_cast<std::ptrdiff_t>(h + 1), p.end());  // c + 1 limbs
+  if (rem == nullptr) {
+    std::copy(qe.data(), qe.data() + c, q);
+    return qe[c] == 0;
+  }
+  // (5) so |u - qe d| < 4 d < kBase^(n+1).
   Limbs diff;
   const bool below = Residual(diff, u, n + c, qe.data(), qe.size(), d, n, n + 2);
   FixQuotient(qe, diff, below, d, n, rem);
   if (Normalized(qe.data(), qe.size()) > c) InternalError("quotient block too long");
   std::copy(qe.data(), qe.data() + c, q);
+  return true;
+}
+
+// A rough cost of the transform products a division runs, for choosing its block count: a
+// transform of L points costs about L log2 L, and a product of an + bn limbs takes the power of
+// two at or above its length, or the shorter wrapped length when only `need` limbs of it
+// matter (WrappedLength). Only compared with itself.
+double TransformCost(std::size_t points) {
+  const auto l = static_cast<double>(std::bit_ceil(points));
+  return l * static_cast<double>(std::bit_width(std::bit_ceil(points)));
+}
+double ProductCost(std::size_t an, std::size_t bn, std::size_t need = 0) {
+  const std::size_t w = need == 0 ? 0 : WrappedLength(need, an, bn);
+  return TransformCost(w != 0 ? w : an + bn);
+}
+// Reciprocal's products for h limbs.
+double ReciprocalCost(std::size_t h) {
+  double cost = 0;
+  for (std::size_t n = h; n > cutoffs::kNewtonReciprocalBase;) {
+    const std::size_t k = (n + 1) / 2 + 2;
+    cost += ProductCost(n, k + 1, n + 2) + ProductCost(k + 1, n + 3 - k);
+    n = k;
+  }
+  return cost;
+}
+
+// How many equal blocks `pos` quotient limbs by a divisor of `bn` limbs are cut into. At least
+// enough for blocks of at most bn limbs; more blocks need a shorter reciprocal and shorter
+// products, which can land on a smaller transform, at the price of more of them: the cheapest
+// of a few counts by the cost above. Transform sizes only; shorter products keep the fewest.
+std::size_t BlockCount(std::size_t pos, std::size_t bn) {
+  const std::size_t fewest = std::max<std::size_t>(1, (pos + bn - 1) / bn);
+  if (pos / fewest < cutoffs::kNttMul) return fewest;
+  std::size_t best = fewest;
+  double best_cost = 0;
+  for (std::size_t blocks = fewest; blocks <= fewest + 3; ++blocks) {
+    const std::size_t c = (pos + blocks - 1) / blocks;
+    const std::size_t h = std::min(c + 1, bn);
+    const double cost = ReciprocalCost(h) +
+                        static_cast<double>(blocks) * ProductCost(c + 1, h + 1) +
+                        static_cast<double>(blocks - 1) * ProductCost(c + 1, bn, bn + 2);
+    if (blocks == fewest || cost < best_cost) {
+      best = blocks;
+      best_cost = cost;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -164,20 +226,34 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
   // (5) Together |x - r| < 18 / kBase^2 + 2 / kBase^2 + 1 < 2, the bound the caller relies on.
   const std::size_t k = (n + 1) / 2 + 2;
   Limbs xh(k + 1);
-  Reciprocal(xh.data(), d + n - k, k);
+  {
+    const ProgressStage stage(0.0, 0.35);
+    Reciprocal(xh.data(), d + n - k, k);
+  }
+  Checkpoint();
   // e = kBase^(n+k) - d xh, as a magnitude and a sign; |e| < 4 kBase^n by (3).
   Limbs power(n + k + 1, 0);
   power[n + k] = 1;
   Limbs e;
-  const bool negative = Residual(e, power.data(), n + k + 1, d, n, xh.data(), k + 1, n + 2);
+  bool negative = false;
+  {
+    const ProgressStage stage(0.35, 0.7);
+    negative = Residual(e, power.data(), n + k + 1, d, n, xh.data(), k + 1, n + 2);
+    ReportProgress(1.0);
+  }
   const std::size_t en = Normalized(e.data(), e.size());
   if (en > n + 1) InternalError("Newton residual too large");  // (3)
   const std::size_t drop = k - 2;
   std::fill(x, x + n + 1, 0u);
   std::copy(xh.begin(), xh.end(), x + n - k);
   if (en <= drop) return;
+  Checkpoint();
   Limbs p;
-  Mul(p, xh.data(), k + 1, e.data() + drop, en - drop);
+  {
+    const ProgressStage stage(0.7, 1.0);
+    Mul(p, xh.data(), k + 1, e.data() + drop, en - drop);
+    ReportProgress(1.0);
+  }
   if (p.size() <= k + 2) return;
   const Limb* m = p.data() + k + 2;  // floor(xh |e| / kBase^(2k)), up to (4)
   const std::size_t mn = Normalized(m, p.size() - (k + 2));
@@ -186,7 +262,12 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
   if (out != 0) InternalError("Newton step left the reciprocal's range");
 }
 
-void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+namespace {
+
+// DivNewton, or with r null DivNewtonEstimate: every quotient block but the last is made exact
+// (the next one is divided by what it leaves), the last one is left as estimated.
+bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b,
+                        std::size_t bn) {
   const std::size_t qn = an - bn + 1;
   if (qn + 2 < bn) {
     // A short quotient depends on the top limbs only. With s = bn - qn - 2, a' = a / kBase^s
@@ -198,42 +279,86 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
     const std::size_t s = bn - qn - 2;
     Limbs qe(qn + 1, 0), re(qn + 2);
     DivRec(qe.data(), re.data(), a + s, an - s, b + s, bn - s);
+    if (r == nullptr) {
+      std::copy(qe.data(), qe.data() + qn, q);
+      return qe[qn] == 0;
+    }
     // (4) so |a - qe b| < 2 b < kBase^(bn+1).
     Limbs diff;
     const bool below = Residual(diff, a, an, qe.data(), qe.size(), b, bn, bn + 2);
     FixQuotient(qe, diff, below, b, bn, r);
     if (Normalized(qe.data(), qe.size()) > qn) InternalError("short quotient too long");
     std::copy(qe.data(), qe.data() + qn, q);
-    return;
+    return true;
   }
   // Scale so the divisor's top limb is at least kBase / 2 (as algorithm D does); the quotient
   // is unchanged and the remainder is scaled.
   const Limb scale = kBase / (b[bn - 1] + 1);
-  Limbs d(bn), u(an + 1);
+  // u has a zero limb above the scaled dividend, where the first remainder may reach.
+  Limbs d(bn), u(an + 2, 0);
   if (MulLimb(d.data(), b, bn, scale) != 0) InternalError("divisor scaling overflowed");
   u[an] = MulLimb(u.data(), a, an, scale);
   const std::size_t un = Normalized(u.data(), an + 1);
-  Limbs x(bn + 1);
-  Reciprocal(x.data(), d.data(), bn);
 
   // Long division in blocks of up to bn limbs, from the top. The running remainder starts as
-  // the top bn - 1 limbs of u, which are below d.
-  Limbs quotient(un + 1, 0);
-  Limbs work(2 * bn, 0);  // remainder then the block brought down: rem * kBase^c + block
+  // the top bn - 1 limbs of u, which are below d. The blocks are made equally long, and a block
+  // of c limbs needs the reciprocal of only c + 1 limbs of the divisor's top (DivBlock): a
+  // quotient of n limbs by a divisor of n (a 2n / n division) takes two blocks of n / 2 (or
+  // three of n / 3, where that lands on shorter transforms: BlockCount) and a reciprocal of
+  // n / 2 + 2 limbs, which costs half of one of the whole divisor.
   std::size_t pos = un - std::min(un, bn - 1);
-  Limbs rem(bn, 0);
-  std::copy(u.data() + pos, u.data() + un, rem.data());
-  while (pos > 0) {
-    const std::size_t c = std::min(bn, pos);
-    pos -= c;
-    // work[0..c) = the block, work[c..c+bn) = rem.
-    std::copy(u.data() + pos, u.data() + pos + c, work.data());
-    std::copy(rem.begin(), rem.end(), work.data() + c);
-    DivBlock(quotient.data() + pos, rem.data(), work.data(), c, d.data(), bn, x.data());
+  const std::size_t blocks = BlockCount(pos, bn);
+  const std::size_t block = (pos + blocks - 1) / blocks;
+  const std::size_t h = std::min(block + 1, bn);
+  Limbs x(h + 1);
+  {
+    const ProgressStage stage(0.0, 0.4);
+    Reciprocal(x.data(), d.data() + (bn - h), h);
   }
-  if (Normalized(quotient.data(), quotient.size()) > qn) InternalError("quotient too long");
-  std::copy(quotient.data(), quotient.data() + qn, q);
-  if (DivShort(r, rem.data(), bn, scale) != 0) InternalError("remainder not divisible by scale");
+
+  // The running remainder stays in u: before each block it is u[pos..pos+bn), and with the
+  // block below it the window u[pos-c..pos+bn) is the next dividend; DivBlock reads all of it
+  // before it writes the new remainder over its lowest bn limbs. Quotient blocks go straight
+  // to q, but for a first block that reaches one limb above q's qn limbs (a zero limb then).
+  const std::size_t total = pos;
+  Limbs top;
+  const ProgressStage stage(0.4, 1.0);
+  while (pos > 0) {
+    Checkpoint();
+    const std::size_t c = std::min(block, pos);
+    pos -= c;
+    const bool straddles = pos + c > qn;
+    if (straddles) top.assign(c, 0);
+    Limb* const dest = straddles ? top.data() : q + pos;
+    const ProgressStage slice(static_cast<double>(total - pos - c) / static_cast<double>(total),
+                              static_cast<double>(total - pos) / static_cast<double>(total));
+    const bool estimate_only = r == nullptr && pos == 0;
+    if (!DivBlock(dest, estimate_only ? nullptr : u.data() + pos, u.data() + pos, c, d.data(), bn,
+                  x.data(), h)) {
+      return false;
+    }
+    if (straddles) {
+      if (Normalized(top.data(), c) > qn - pos) {
+        if (r == nullptr) return false;
+        InternalError("quotient too long");
+      }
+      std::copy(top.data(), top.data() + (qn - pos), q + pos);
+    }
+    ReportProgress(1.0);
+  }
+  if (r == nullptr) return true;
+  if (DivShort(r, u.data(), bn, scale) != 0) InternalError("remainder not divisible by scale");
+  return true;
+}
+
+}  // namespace
+
+void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  DivideByReciprocal(q, r, a, an, b, bn);
+}
+
+bool DivNewtonEstimate(Limb* q, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  return DivideByReciprocal(q, nullptr, a, an, b, bn);
 }
 
 }  // namespace magnitude::kernels

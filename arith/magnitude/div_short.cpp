@@ -3,6 +3,7 @@
 // dependent multiplications overlap in the processor instead of waiting on each other.
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude::kernels {
 namespace {
@@ -57,6 +58,9 @@ Limb DivideByLimb(Limb* q, const Limb* a, std::size_t n, Limb d, Limb carry_in) 
     for (std::size_t i = n; i-- > 0;) q[i] = div.Step(rem, limb(i));
     return static_cast<Limb>(rem);
   }
+  // The passes below run over the segments from the top in stretches of kStretch steps, with a
+  // check for a cancelled calculation between them.
+  constexpr std::size_t kStretch = cutoffs::kShortDivStretch;
   // Segments 1..K-1 hold len limbs each, [s * len + extra, (s + 1) * len + extra); segment 0
   // holds the lowest len + extra limbs.
   // 1. The remainders of segments 1..K-1 alone, side by side (all 0 for zero limbs).
@@ -70,8 +74,13 @@ Limb DivideByLimb(Limb* q, const Limb* a, std::size_t n, Limb d, Limb carry_in) 
   const std::size_t extra = n - kChains * len;
   std::uint64_t mod[kChains] = {};
   if constexpr (!kZeros) {
-    for (std::size_t i = len; i-- > 0;) {
-      for (std::size_t s = 1; s < kChains; ++s) div.Step(mod[s], limb(extra + s * len + i));
+    for (std::size_t top = len; top > 0;) {
+      const std::size_t bottom = top > kStretch ? top - kStretch : 0;
+      for (std::size_t i = top; i-- > bottom;) {
+        for (std::size_t s = 1; s < kChains; ++s) div.Step(mod[s], limb(extra + s * len + i));
+      }
+      top = bottom;
+      Checkpoint();
     }
   }
   const std::uint64_t power = PowerOfBase(len, d);
@@ -80,11 +89,17 @@ Limb DivideByLimb(Limb* q, const Limb* a, std::size_t n, Limb d, Limb carry_in) 
   for (std::size_t s = kChains - 1; s > 0; --s) in[s - 1] = (in[s] * power + mod[s]) % d;
   std::uint64_t rem[kChains];
   for (std::size_t s = 0; s < kChains; ++s) rem[s] = in[s];
-  for (std::size_t i = len; i-- > 0;) {
-    for (std::size_t s = 0; s < kChains; ++s) {
-      const std::size_t at = extra + s * len + i;
-      q[at] = div.Step(rem[s], limb(at));
+  for (std::size_t top = len; top > 0;) {
+    const std::size_t bottom = top > kStretch ? top - kStretch : 0;
+    for (std::size_t i = top; i-- > bottom;) {
+      for (std::size_t s = 0; s < kChains; ++s) {
+        const std::size_t at = extra + s * len + i;
+        q[at] = div.Step(rem[s], limb(at));
+      }
     }
+    top = bottom;
+    Checkpoint();
+    ReportProgress(static_cast<double>(len - top) / static_cast<double>(len));
   }
   for (std::size_t s = 1; s < kChains; ++s) {
     if (rem[s] != in[s - 1]) InternalError("short division segments disagree");

@@ -103,6 +103,10 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n);
 // q[0..an-bn+1) = a / b and r[0..bn) = a mod b by a Newton reciprocal of b, for bn >= 2,
 // b[bn-1] != 0 and an >= bn. Outputs must not overlap the inputs. Allocates its own buffers.
 void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+// q[0..an-bn+1) within 3 of a / b, for the same operands, without forming the remainder: the
+// last quotient block is left as its product with the reciprocal gives it. Returns false (q
+// then holds nothing of use) when that estimate does not fit an-bn+1 limbs.
+bool DivNewtonEstimate(Limb* q, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
 
 // The division ladder: short division, algorithm D or Newton by the divisor's length. Same
 // contract as DivNewton but for any bn >= 1.

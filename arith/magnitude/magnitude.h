@@ -52,6 +52,18 @@ struct QuotientRemainder {
 };
 QuotientRemainder DivMod(const Natural& a, const Natural& b);
 
+// floor(a / b) with what a rounding of a / b needs of the remainder r = a mod b: whether r is
+// zero and whether 2 r >= b. The dividend is passed as a kBase (a with one zero limb below
+// it): the quotient is then estimated with a guard limb, which settles all three at once
+// unless it lies within a few units of a limb boundary or of one half, so the remainder is
+// rarely formed. b must not be zero.
+struct RoundingQuotient {
+  Natural quotient;
+  bool exact = false;
+  bool half_or_more = false;
+};
+RoundingQuotient DivRoundGuarded(const Natural& a_times_base, const Natural& b);
+
 // DivMod(a * kBase^zero_limbs, {b}) for 0 < b < kBase, without forming the long dividend: the
 // zero limbs take no memory and half the work of limbs that hold digits.
 QuotientRemainder DivModShifted(const Natural& a, std::size_t zero_limbs, Limb b);

@@ -2,6 +2,12 @@
 // against the literal steps and long operands.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "arith/magnitude/cutoffs.h"
 #include "module1.h"
 #include "reference.h"
 #include "text_helpers.h"
@@ -141,6 +147,47 @@ TEST(AddSubtract, CarriesAndBorrowsThroughLongRunsMatchTheLiteralSteps) {
                                     nines + u"8" + nines};
     for (const auto& a : texts) {
       for (const auto& b : texts) ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(a, b));
+    }
+  }
+}
+
+// Operands that agree on a long run of columns from the left: a difference skips them and a
+// sum stops following its run of 9 columns after a few blocks. Runs around those lengths, the
+// separator inside the run or after it, characters of equal value that differ ("a" and "0").
+TEST(AddSubtract, LongCommonLeadsMatchTheLiteralSteps) {
+  // Joined by append: g++ 12 warns falsely on chains of operator+ with a literal in front.
+  auto cat = [](std::initializer_list<std::u16string_view> parts) {
+    std::u16string text;
+    for (const std::u16string_view part : parts) text.append(part);
+    return text;
+  };
+  const std::size_t follow = magnitude::cutoffs::kCarryFollowDigits;
+  for (const std::size_t n : std::set<std::size_t>{0, 1, 63, 64, 65, follow - 1, follow, follow + 1,
+                                                   follow + 2, 2 * follow + 8}) {
+    std::u16string lead;
+    for (std::size_t k = 0; k < n; ++k) lead += static_cast<char16_t>(u'0' + (k * 7 + 3) % 10);
+    const std::u16string nines(n, u'9'), zeros(n, u'0');
+    std::u16string zero_valued = zeros;
+    if (n > 2) zero_valued[n / 2] = u'a';
+    const std::u16string pairs[][2] = {
+        {cat({lead, u"5"}), cat({lead, u"3"})},
+        {cat({lead, u"3"}), cat({lead, u"5"})},
+        {lead, lead},
+        {cat({lead, u",25"}), cat({lead, u",5"})},
+        {cat({u"1,", lead, u"7"}), cat({u"1,", lead, u"2"})},
+        {cat({u"1,", lead}), cat({u"1,", lead})},
+        {cat({u"-", lead, u"4"}), cat({lead, u"4"})},
+        {nines, u"1"},
+        {cat({nines, u",5"}), u"0,5"},
+        {cat({u"4", nines}), u"5"},
+        {cat({nines, u"4"}), u"5"},
+        {cat({u"7", zero_valued, u"1"}), cat({u"7", zeros, u"1"})},
+        {cat({u"1", zeros}), u"1"},
+        {cat({u"8", nines}), u"-1"},
+    };
+    for (const auto& pair : pairs) {
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(pair[0], pair[1]));
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(pair[1], pair[0]));
     }
   }
 }

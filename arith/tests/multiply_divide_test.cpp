@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "arith/magnitude/work.h"
 #include "module1.h"
 #include "reference.h"
 #include "text_helpers.h"
@@ -253,6 +255,154 @@ TEST(DivideLimits, HugePrecision) {
   const Module1::Result long_quotient =
       Module1::DivideNumbers(u"1000000000000000000000000000000", u"7", 20);
   EXPECT_EQ(A(long_quotient.text), Expected(expected, 20, ',', false));
+}
+
+// An exact quotient 1 / (M·10^fa) has as many fraction digits as M·10^fa has factors 2 or 5
+// (whichever are more); the division proves exactness within 4·(dM + fa) + 1 digits. A divisor
+// that is a power of 2 needs the most digits for its length: each row is checked at its exact
+// length, one digit below, around four times the bound (where the try at the bound starts) and
+// at the largest precision, where only the exact quotient fits.
+TEST(DivideLimits, ExactQuotientsAtTheirBound) {
+  struct Row {
+    mpz_class divisor;
+    long dividend_fraction;  // the dividend is 10^-fa
+  };
+  auto power = [](unsigned long base, unsigned long exponent) {
+    mpz_class p;
+    mpz_ui_pow_ui(p.get_mpz_t(), base, exponent);
+    return p;
+  };
+  const Row rows[] = {{power(2, 103), 0},
+                      {power(2, 103), 100},
+                      {power(5, 47), 0},
+                      {mpz_class(512), 0},
+                      {power(2, 10) * power(5, 3), 2},
+                      {3 * power(2, 103), 0},
+                      {mpz_class(7), 1}};
+  for (const Row& row : rows) {
+    const std::string divisor = row.divisor.get_str();
+    const std::string dividend =
+        row.dividend_fraction == 0
+            ? "1"
+            : "0," + std::string(static_cast<std::size_t>(row.dividend_fraction - 1), '0') + "1";
+    const mpz_class denominator = row.divisor * PowerOfTen(row.dividend_fraction);
+    // Fraction digits of the exact quotient, or -1 when it has none.
+    mpz_class rest = denominator;
+    long twos = 0, fives = 0;
+    while (rest % 2 == 0) rest /= 2, ++twos;
+    while (rest % 5 == 0) rest /= 5, ++fives;
+    const long exact_digits = rest == 1 ? std::max(twos, fives) : -1;
+    const long bound = 4 * (static_cast<long>(divisor.size()) + row.dividend_fraction) + 1;
+    std::vector<long> precisions = {4 * bound - 1, 4 * bound, 4 * bound + 1, bound, bound + 1};
+    if (exact_digits > 0) precisions.insert(precisions.end(), {exact_digits - 1, exact_digits});
+    for (const long p : precisions) {
+      const mpz_class scaled = PowerOfTen(p);
+      mpz_class q = scaled / denominator;
+      if (2 * (scaled - q * denominator) >= denominator) q += 1;
+      const Module1::Result result =
+          Module1::DivideNumbers(U(dividend), U(divisor), static_cast<std::int32_t>(p));
+      ASSERT_EQ(A(result.text), Expected(q, p, ',', false))
+          << dividend << " / " << divisor << " to " << p;
+    }
+    const Module1::Result widest = Module1::DivideNumbers(U(dividend), U(divisor), 2147483647);
+    if (exact_digits < 0) {
+      EXPECT_EQ(widest.outcome, Outcome::kTooLong) << dividend << " / " << divisor;
+    } else {
+      EXPECT_EQ(A(widest.text),
+                Expected(PowerOfTen(exact_digits) / denominator, exact_digits, ',', false))
+          << dividend << " / " << divisor;
+    }
+  }
+}
+
+// The length the refusal is judged by, at the limit, where the division itself would write
+// 4 GB: a row at kMaxTextLength fits, one character more is refused without dividing.
+struct LengthRow {
+  const char* dividend;
+  std::u16string divisor;
+  int precision;
+  std::uint64_t length;
+};
+TEST(DivideLimits, QuotientLengthAtTheLimit) {
+  using namespace std::string_literals;
+  const LengthRow rows[] = {
+      {"1", u"3", 2147483645, 2147483647},      // "0," then the digits
+      {"1", u"3", 2147483646, 2147483648},      // one more
+      {"-1", u"3", 2147483644, 2147483647},     // the sign
+      {"10", u"3", 2147483645, 2147483647},     // 3,33..: N < M read as equally long
+      {"40", u"3", 2147483644, 2147483647},     // 13,33..: two whole digits
+      {"9", u"10", 2147483645, 2147483647},     // 0,9
+      {"10", u"10", 2147483645, 2147483647},    // 1,
+      {"3", u"3", 2147483645, 2147483647},      // 1,: equal digits
+      {"30", u"3", 2147483644, 2147483647},     // 10,
+      {"29,9", u"3", 2147483645, 2147483647},   // 9,966..: fraction of the dividend
+      {"1", u"0,3", 2147483645, 2147483647},    // 3,33..: fraction of the divisor
+      {"0,001", u"7", 2147483645, 2147483647},  // 0,000142..
+      {"1000", u"0,0001", -1, 9},               // 10000000,
+      {"7", u"2", 0, 3},                        // 4,: 3,5 rounds up (no new digit here)
+      {"9,6", u"1", 0, 3},                      // 10,: a carry adds a digit
+      {"", u"7", 2147483647, 2},                // 0,: no dividend
+      // A fuzz finding: NULs count as zeros, 3·10^11, and the quotient fits exactly.
+      {"1", u"3"s + std::u16string(11, u'\0'), 2147483645, 2147483647},
+  };
+  for (const LengthRow& row : rows) {
+    EXPECT_EQ(Module1::QuotientLength(U(row.dividend), row.divisor, row.precision), row.length)
+        << row.dividend << " / " << A(row.divisor) << " to " << row.precision;
+    if (row.length > 2147483647) {
+      EXPECT_EQ(Module1::DivideNumbers(U(row.dividend), row.divisor, row.precision).outcome,
+                Outcome::kTooLong)
+          << row.dividend << " / " << A(row.divisor) << " to " << row.precision;
+    }
+  }
+  EXPECT_EQ(Module1::QuotientLength(u"1", u"0", 5), 0u);
+  EXPECT_EQ(Module1::QuotientLength(u"1,2,3", u"4", 5), 0u);
+}
+
+// The length is that of the text the division writes: equal where the normal form dropped no
+// fraction zero, longer only by the zeros it dropped (or a precision-0 carry that did not come).
+TEST(DivideLimits, QuotientLengthMatchesTheText) {
+  const std::uint64_t seed = arith_test::Seed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> precision(-2, 12);
+  for (int i = 0; i < 20000; ++i) {
+    const std::u16string a = arith_test::RandomText(rng, 7);
+    const std::u16string b = arith_test::RandomText(rng, 7);
+    const int p = precision(rng);
+    const Module1::Result result = Module1::DivideNumbers(a, b, p);
+    const std::uint64_t length = Module1::QuotientLength(a, b, p);
+    if (!result.accepted()) {
+      ASSERT_EQ(length, 0u) << A(a) << " / " << A(b);
+      continue;
+    }
+    const std::size_t separator = result.text.find_first_of(u",.");
+    ASSERT_NE(separator, std::u16string::npos) << A(result.text);
+    const std::size_t fraction = result.text.size() - separator - 1;
+    const bool all_digits = p <= 0 || fraction == static_cast<std::size_t>(p);
+    const std::uint64_t written = result.text.size() + (p == 0 ? 1 : 0);
+    if (all_digits && p != 0) {
+      ASSERT_EQ(length, written) << A(a) << " / " << A(b) << " to " << p;
+    } else {
+      ASSERT_GE(length, result.text.size()) << A(a) << " / " << A(b) << " to " << p;
+      ASSERT_LE(length, written + static_cast<std::uint64_t>(p > 0 ? p : 0))
+          << A(a) << " / " << A(b) << " to " << p;
+    }
+  }
+}
+
+// A cancelled calculation is no refusal: Cancelled passes the out-of-memory guard of every
+// operation untouched and reaches the caller, whichever kernel's checkpoint threw it.
+TEST(Cancelling, PassesTheGuardsToTheCaller) {
+  const std::u16string a = U(std::string(600'000, '7') + ",25");
+  const std::u16string b = U("3" + std::string(400'000, '1'));
+  magnitude::Work work;
+  work.Cancel();
+  const magnitude::WorkScope scope(&work);
+  EXPECT_THROW(Module1::AddNumbers(a, b), magnitude::Cancelled);
+  EXPECT_THROW(Module1::SubtractNumbers(a, a), magnitude::Cancelled);
+  EXPECT_THROW(Module1::MultiplyNumbers(a, b), magnitude::Cancelled);
+  EXPECT_THROW(Module1::DivideNumbers(a, b, 10), magnitude::Cancelled);
+  EXPECT_THROW(Module1::DivideNumbers(u"1", u"7", 1'000'000), magnitude::Cancelled);
 }
 
 // A calculation that runs out of memory is reported, not thrown. The child process gets a

@@ -1,6 +1,10 @@
 // Digit values, the normal form, the alignment and the comparison.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include "arith/magnitude/cutoffs.h"
 #include "module1.h"
 #include "reference.h"
 #include "text_helpers.h"
@@ -179,6 +183,31 @@ TEST(NumberTextSweep, SeparatorsAnywhereInLongTexts) {
       }
       ASSERT_EQ(Module1::CompareNumbers(text, digits), reference::CompareNumbers(text, digits))
           << i << " " << j;
+    }
+  }
+}
+
+// The scan checks for a cancelled calculation between stretches of the text: separators on
+// either side of a stretch's end and of the 32-character steps inside it, one or two of them.
+TEST(NumberTextSweep, SeparatorsAroundTheScansStretches) {
+  const std::size_t stretch = magnitude::cutoffs::kTextCheckDigits;
+  const std::size_t length = 2 * stretch + 40;
+  std::set<std::size_t> places = {0, 1, 31, 32, 33, length - 1};
+  for (std::size_t at = stretch - 34; at <= stretch + 34; ++at) places.insert(at);
+  for (std::size_t at = 2 * stretch - 2; at <= 2 * stretch + 2; ++at) places.insert(at);
+  places.insert(length);  // none
+  for (const std::size_t first : places) {
+    for (const std::size_t second : {first, stretch, stretch + 1, length - 1, length}) {
+      std::u16string text(length, u'4');
+      if (first < length) text[first] = u',';
+      if (second > first && second < length) text[second] = u'.';
+      const Module1::DecimalShape shape = Module1::ShapeOf(text);
+      const bool two = first < length && second > first && second < length;
+      ASSERT_EQ(shape.two_separators, two) << first << " " << second;
+      if (!two) {
+        ASSERT_EQ(shape.comma_appended, first >= length) << first;
+        ASSERT_EQ(shape.fraction, first >= length ? 0 : length - first - 1) << first;
+      }
     }
   }
 }

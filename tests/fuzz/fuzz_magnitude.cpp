@@ -5,11 +5,11 @@
 // limbs directly, so any size around any cut-off is a few bytes away; in a build with
 // LONGHAND_TEST_CUTOFFS the cut-offs are small and every rung runs on every input.
 //
-// Checked: Multiply (also of an operand by itself, the squaring path) and DivMod (also with a
-// dividend built as b q + r with r = b - 1 or 0, the edge of the quotient's correction, and
-// with a one-limb divisor) give
-// GMP's results; every result is a proper Natural (limbs below kBase, no zero at the top);
-// FromDigits and ToDigits are exact.
+// Checked: Multiply (also of an operand by itself, the squaring path), DivMod and the rounding
+// division DivRoundGuarded (also with a dividend built as b q + r with r = b - 1, about b / 2
+// or 0, the edges of the quotient's correction and of the rounding, and with a one-limb
+// divisor) give GMP's results; every result is a proper Natural (limbs below kBase, no zero at the
+// top); FromDigits and ToDigits are exact.
 #include <gmp.h>
 
 #include <algorithm>
@@ -138,6 +138,21 @@ void CheckDivMod(const Natural& a, const Natural& b) {
     fuzz::Fail(what + " differs from GMP; a = " + Decimal(a).substr(0, 60) +
                "..., b = " + Decimal(b).substr(0, 60) + "...");
   }
+  // The rounding division of the same operands, given a kBase: the same quotient, and whether
+  // r = 0 and 2 r >= b.
+  Natural shifted(a.size() + 1, 0);
+  std::copy(a.begin(), a.end(), shifted.begin() + 1);
+  if (a.empty()) shifted.clear();
+  const magnitude::RoundingQuotient rounded = magnitude::DivRoundGuarded(shifted, b);
+  CheckProper(rounded.quotient, "DivRoundGuarded " + Sizes(a, b) + " quotient");
+  Mpz rq, twice;
+  ToMpz(rounded.quotient, rq);
+  mpz_mul_ui(twice.v, r.v, 2);
+  if (mpz_cmp(q.v, rq.v) != 0 || rounded.exact != (mpz_sgn(r.v) == 0) ||
+      rounded.half_or_more != (mpz_cmp(twice.v, y.v) >= 0)) {
+    fuzz::Fail("DivRoundGuarded " + Sizes(a, b) + " differs from GMP; a = " +
+               Decimal(a).substr(0, 60) + "..., b = " + Decimal(b).substr(0, 60) + "...");
+  }
 }
 
 void CheckDigits(const Natural& a, std::size_t zeros) {
@@ -218,14 +233,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckDivMod(a, b);
       break;
     case 3: {
-      // A dividend just below the next multiple of b (r = b - 1), or a multiple of it.
+      // A dividend just below the next multiple of b (r = b - 1), around one half past a
+      // multiple (r = b / 2), or a multiple of it.
       Mpz x, y, q;
       ToMpz(a, q);
       ToMpz(b, y);
       mpz_mul(x.v, q.v, y.v);
-      if (extra % 2 == 0) {
+      if (extra % 3 == 0) {
         mpz_add(x.v, x.v, y.v);
         mpz_sub_ui(x.v, x.v, 1);
+      } else if (extra % 3 == 1) {
+        // r = b / 2 or just above: the rounding's edge.
+        Mpz half;
+        mpz_fdiv_q_ui(half.v, y.v, 2);
+        mpz_add(x.v, x.v, half.v);
+        mpz_add_ui(x.v, x.v, extra % 2);
       }
       CheckDivMod(FromMpz(x), b);
       break;

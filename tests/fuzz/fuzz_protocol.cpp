@@ -5,12 +5,12 @@
 // then any bytes, which go through the UTF-8 conversions and the escaping.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
 #include "arith/count/count.h"
 #include "fuzz_common.h"
+#include "module1.h"
 #include "protocol.h"
 
 namespace {
@@ -30,7 +30,10 @@ std::string ShowBytes(std::string_view bytes) {
   return "\"" + out + (bytes.size() > 200 ? "...\"" : "\"");
 }
 
-// A division whose precision asks for millions of digits is a long calculation, not a fault.
+// A division whose result would be hundreds of thousands of characters long is a long
+// calculation, not a fault: it is left out, by the length the division itself judges it by.
+// One that would be longer than a text can be still runs, since it is refused at once (or
+// comes out exactly in a few digits).
 bool LongDivision(std::string_view line) {
   std::string_view rest = line;
   std::string_view fields[4];
@@ -41,7 +44,9 @@ bool LongDivision(std::string_view line) {
   }
   if (fields[0] != "div") return false;
   const std::int32_t p = count::CountFromAnswer(numtext::FromUtf8(fields[3]));
-  return p > 1000 && p < std::numeric_limits<std::int32_t>::max() - 2;
+  const std::uint64_t length =
+      Module1::QuotientLength(numtext::FromUtf8(fields[1]), numtext::FromUtf8(fields[2]), p);
+  return length > 100'000 && length <= static_cast<std::uint64_t>(Module1::kMaxTextLength);
 }
 
 void CheckRequest(std::string_view line) {

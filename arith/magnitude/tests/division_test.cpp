@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
 #include "arith/magnitude/tests/oracle.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude::kernels {
 namespace {
@@ -144,6 +147,113 @@ TEST(DivLadderTest, MatchesKnuth) {
     for (const std::size_t an : {bn, 2 * bn + 1, 4 * bn}) {
       const Natural a = gen.Limbs(an, bn % 2 == 0);
       EXPECT_EQ(RunDivision(DivRec, a, b), RunDivision(Knuth, a, b)) << an << " / " << bn;
+    }
+  }
+}
+
+// The estimate without a remainder is within 3 of the quotient; the rounding division built on
+// it agrees with GMP on the quotient, on a zero remainder and on 2r >= b, also where the guard
+// limb lies next to 0, one half or kBase and the remainder has to be formed after all.
+TEST(DivRoundTest, EstimateAndRoundingMatchGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t cut = std::max<std::size_t>(cutoffs::kNewtonDiv, 2);
+  for (const std::size_t bn :
+       std::set<std::size_t>{2, cut - 1, cut, cut + 3, 2 * cut + 1, cutoffs::kNttMul + 5}) {
+    for (const Natural& b : Divisors(gen, bn)) {
+      Mpz y(OracleDigits(b));
+      for (const std::size_t qn : {1u, 2u, 5u, 40u, 100u, 300u}) {
+        Mpz q(OracleDigits(gen.Limbs(qn))), base_q;
+        mpz_mul(base_q.get(), q.get(), y.get());
+        // Remainders 0, 1, b / 2 - 1 .. b / 2 + 1, b - 1 and a random one.
+        std::vector<Mpz> remainders(7);
+        mpz_set_ui(remainders[1].get(), 1);
+        for (std::size_t k = 0; k < 3; ++k) {
+          mpz_fdiv_q_ui(remainders[2 + k].get(), y.get(), 2);
+          mpz_add_ui(remainders[2 + k].get(), remainders[2 + k].get(), static_cast<unsigned>(k));
+          mpz_sub_ui(remainders[2 + k].get(), remainders[2 + k].get(), 1);
+        }
+        mpz_sub_ui(remainders[5].get(), y.get(), 1);
+        Mpz random_part(OracleDigits(gen.Limbs(bn)));
+        mpz_mod(remainders[6].get(), random_part.get(), y.get());
+        for (Mpz& rest : remainders) {
+          Mpz x, x_times_base, want_q, want_r, twice;
+          mpz_add(x.get(), base_q.get(), rest.get());
+          mpz_mul_ui(x_times_base.get(), x.get(), kBase);
+          mpz_fdiv_qr(want_q.get(), want_r.get(), x.get(), y.get());
+          mpz_mul_ui(twice.get(), want_r.get(), 2);
+          const Natural a = FromDigits(testing::Wide(x_times_base.str()));
+          const RoundingQuotient got = DivRoundGuarded(a, b);
+          const std::string what = std::to_string(a.size()) + " / " + std::to_string(bn);
+          EXPECT_EQ(OracleDigits(got.quotient), want_q.str()) << what;
+          EXPECT_EQ(got.exact, mpz_sgn(want_r.get()) == 0) << what;
+          EXPECT_EQ(got.half_or_more, mpz_cmp(twice.get(), y.get()) >= 0) << what;
+          if (bn < cutoffs::kNewtonDiv || a.size() < bn) continue;
+          std::vector<Limb> estimate(a.size() - bn + 1);
+          if (!DivNewtonEstimate(estimate.data(), a.data(), a.size(), b.data(), bn)) continue;
+          Mpz e(OracleDigits(Trimmed(Natural(estimate.begin(), estimate.end())))), true_q, gap;
+          mpz_fdiv_q(true_q.get(), x_times_base.get(), y.get());
+          mpz_sub(gap.get(), e.get(), true_q.get());
+          EXPECT_LE(mpz_cmpabs_ui(gap.get(), 3), 0) << what;
+        }
+      }
+    }
+  }
+}
+
+// A cancelled calculation stops every long kernel at a checkpoint with Cancelled, and the
+// unwinding frees what the kernel held (the sanitizer build checks that nothing leaks). The
+// same kernels under a live calculation finish, and report their progress up to the end.
+TEST(CancelTest, LongKernelsStopAtTheirCheckpoints) {
+  Operands gen(7);
+  const std::size_t long_limbs = std::max<std::size_t>(8 * cutoffs::kDigitsCheckLimbs, 4096);
+  const Natural a = gen.Limbs(long_limbs);
+  const Natural b = gen.Limbs(std::max<std::size_t>(cutoffs::kNewtonDiv + 9, 12));
+  const Natural knuth_divisor = gen.Limbs(std::max<std::size_t>(cutoffs::kNewtonDiv - 1, 2));
+  const std::u16string digits = ToDigits(a);
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"DivShort",
+       [&] {
+         std::vector<Limb> q(a.size());
+         DivShort(q.data(), a.data(), a.size(), 7);
+       }},
+      {"DivShortZeros",
+       [&] {
+         std::vector<Limb> q(a.size());
+         DivShortZeros(q.data(), a.size(), 7, 3);
+       }},
+      {"DivKnuth", [&] { (void)DivMod(a, knuth_divisor); }},
+      {"DivNewton", [&] { (void)DivMod(a, b); }},
+      {"Reciprocal",
+       [&] {
+         Natural d = gen.Limbs(4 * cutoffs::kNewtonReciprocalBase + 3);
+         d.back() = kBase - 1;
+         std::vector<Limb> x(d.size() + 1);
+         Reciprocal(x.data(), d.data(), d.size());
+       }},
+      {"FromDigits", [&] { (void)FromDigits(digits); }},
+      {"ToDigits", [&] { (void)ToDigits(a); }},
+  };
+  for (const Case& c : cases) {
+    Work cancelled;
+    cancelled.Cancel();
+    {
+      const WorkScope scope(&cancelled);
+      EXPECT_THROW(c.run(), Cancelled) << c.name;
+    }
+    EXPECT_NO_THROW(c.run()) << c.name << " outside the cancelled calculation";
+    Work live;
+    {
+      const WorkScope scope(&live);
+      EXPECT_NO_THROW(c.run()) << c.name;
+    }
+    if (std::string_view(c.name) != "DivKnuth") {
+      EXPECT_DOUBLE_EQ(live.Progress(), 1.0) << c.name;
     }
   }
 }
