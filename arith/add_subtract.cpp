@@ -13,10 +13,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "arith/guard.h"
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/work.h"
-#include "module1.h"
-#include "text_rules.h"
+#include "arith/module1.h"
+#include "arith/text_rules.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -413,13 +414,7 @@ Result Run(Operation operation, NumberView first_text, NumberView second_text) {
 }
 
 Result Guarded(Operation operation, NumberView first, NumberView second) {
-  try {
-    return Run(operation, first, second);
-  } catch (const std::bad_alloc&) {
-    return {{}, Outcome::kOutOfMemory};
-  } catch (const std::length_error&) {
-    return {{}, Outcome::kOutOfMemory};
-  }
+  return GuardedResult([&] { return Run(operation, first, second); });
 }
 
 }  // namespace

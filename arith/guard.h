@@ -25,4 +25,14 @@ Outcome Guarded(Work&& work) {
   }
 }
 
+// The result of `operation()`, or the empty text refused as kOutOfMemory when it fails to
+// allocate.
+template <class Operation>
+Result GuardedResult(Operation&& operation) {
+  Result result;
+  const Outcome outcome = Guarded([&] { result = operation(); });
+  if (outcome != Outcome::kAccepted) return Result{NumberText(), outcome};
+  return result;
+}
+
 }  // namespace Module1

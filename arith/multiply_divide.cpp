@@ -12,9 +12,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "arith/guard.h"
 #include "arith/magnitude/magnitude.h"
-#include "module1.h"
-#include "text_rules.h"
+#include "arith/module1.h"
+#include "arith/text_rules.h"
 
 namespace Module1 {
 namespace {
@@ -242,25 +243,14 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
   return {text_of(rounded.quotient, precision), Outcome::kAccepted};
 }
 
-template <typename Operation>
-Result Guarded(Operation operation) {
-  try {
-    return operation();
-  } catch (const std::bad_alloc&) {
-    return Refused(Outcome::kOutOfMemory);
-  } catch (const std::length_error&) {
-    return Refused(Outcome::kOutOfMemory);
-  }
-}
-
 }  // namespace
 
 Result MultiplyNumbers(NumberView first, NumberView second) {
-  return Guarded([&] { return Multiply(first, second); });
+  return GuardedResult([&] { return Multiply(first, second); });
 }
 
 Result DivideNumbers(NumberView dividend, NumberView divisor, std::int32_t precision) {
-  return Guarded([&] { return Divide(dividend, divisor, precision); });
+  return GuardedResult([&] { return Divide(dividend, divisor, precision); });
 }
 
 std::uint64_t QuotientLength(NumberView dividend, NumberView divisor, std::int32_t precision) {

@@ -4,10 +4,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "arith/guard.h"
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/work.h"
-#include "module1.h"
-#include "text_rules.h"
+#include "arith/module1.h"
+#include "arith/text_rules.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -213,14 +214,11 @@ Alignment AlignDecimals(NumberView first, NumberView second) {
     alignment.outcome = Outcome::kTooLong;
     return alignment;
   }
-  try {
+  const Outcome built = Guarded([&] {
     alignment.AlignedFirst = build(first, shape_first, length_first);
     alignment.AlignedSecond = build(second, shape_second, length_second);
-  } catch (const std::bad_alloc&) {
-    return Alignment{{}, {}, 0, Outcome::kOutOfMemory};
-  } catch (const std::length_error&) {
-    return Alignment{{}, {}, 0, Outcome::kOutOfMemory};
-  }
+  });
+  if (built != Outcome::kAccepted) return Alignment{{}, {}, 0, built};
   alignment.position = static_cast<std::int32_t>(length_second - fraction);
   return alignment;
 }

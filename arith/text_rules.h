@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "module1.h"
+#include "arith/module1.h"
 
 namespace Module1::detail {
 

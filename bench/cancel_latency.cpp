@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "arith/magnitude/work.h"
-#include "module1.h"
+#include "arith/module1.h"
 
 namespace {
 

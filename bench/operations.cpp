@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "arith/magnitude/work.h"
-#include "layouts.h"
-#include "module1.h"
+#include "arith/module1.h"
+#include "layouts/layouts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "layouts.h"
+#include "layouts/layouts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 #include <utility>
+
+#include "arith/guard.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -104,15 +106,12 @@ template <typename Write>
 Layout Built(std::uint64_t length, Write write) {
   if (length > static_cast<std::uint64_t>(Module1::kMaxTextLength)) return {{}, Outcome::kTooLong};
   Layout layout;
-  try {
+  const Outcome built = Module1::Guarded([&] {
     layout.text.reserve(static_cast<std::size_t>(length));
     AskForHugePages(layout.text);
     write(layout.text);
-  } catch (const std::bad_alloc&) {
-    return {{}, Outcome::kOutOfMemory};
-  } catch (const std::length_error&) {
-    return {{}, Outcome::kOutOfMemory};
-  }
+  });
+  if (built != Outcome::kAccepted) return {{}, built};
   return layout;
 }
 

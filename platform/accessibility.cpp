@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "long_text_view.h"
-#include "number_box.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
+#include "platform/numberbox/long_text_view.h"
+#include "platform/numberbox/number_box.h"
 #include "platform/option_button.h"
 
 namespace platform {

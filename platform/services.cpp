@@ -13,7 +13,7 @@
 #include <memory>
 #include <new>
 
-#include "box_services.h"
+#include "platform/numberbox/box_services.h"
 
 namespace platform {
 namespace {

@@ -22,8 +22,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "long_text_view.h"
-#include "number_box.h"
+#include "platform/numberbox/long_text_view.h"
+#include "platform/numberbox/number_box.h"
 
 namespace platform {
 

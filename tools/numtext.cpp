@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stream.h"
+#include "tools/stream.h"
 
 int main(int argc, char** argv) {
   numtext::ServeOptions options;

@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "tools/protocol.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,9 +10,10 @@
 #include <utility>
 
 #include "arith/count/count.h"
-#include "layouts.h"
-#include "memory.h"
-#include "module1.h"
+#include "arith/guard.h"
+#include "arith/module1.h"
+#include "layouts/layouts.h"
+#include "tools/memory.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -355,11 +356,7 @@ void Answer(std::string_view op, const Fields16& texts, Reply& reply) {
 
 Reply RunDecoded(std::string_view op, const Fields16& texts) {
   Reply reply;
-  try {
-    Answer(op, texts, reply);
-  } catch (const std::bad_alloc&) {
-    OutOfMemory(reply);
-  } catch (const std::length_error&) {
+  if (Module1::Guarded([&] { Answer(op, texts, reply); }) != Module1::Outcome::kAccepted) {
     OutOfMemory(reply);
   }
   return reply;

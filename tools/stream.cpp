@@ -1,4 +1,4 @@
-#include "stream.h"
+#include "tools/stream.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <new>
 #include <string_view>
 
-#include "memory.h"
-#include "module1.h"
-#include "protocol.h"
+#include "arith/module1.h"
+#include "tools/memory.h"
+#include "tools/protocol.h"
 
 namespace numtext {
 namespace {

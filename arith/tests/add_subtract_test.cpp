@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "arith/magnitude/cutoffs.h"
-#include "module1.h"
-#include "reference.h"
-#include "text_helpers.h"
+#include "arith/module1.h"
+#include "arith/tests/reference.h"
+#include "arith/tests/text_helpers.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "arith/magnitude/work.h"
-#include "module1.h"
-#include "reference.h"
-#include "text_helpers.h"
+#include "arith/module1.h"
+#include "arith/tests/reference.h"
+#include "arith/tests/text_helpers.h"
 
 namespace {
 

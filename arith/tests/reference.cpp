@@ -1,4 +1,4 @@
-#include "reference.h"
+#include "arith/tests/reference.h"
 
 namespace reference {
 

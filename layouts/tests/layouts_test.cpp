@@ -1,4 +1,4 @@
-#include "layouts.h"
+#include "layouts/layouts.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -1,10 +1,10 @@
-#include "advance_map.h"
+#include "platform/numberbox/advance_map.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
-#include "skip_while.h"
+#include "platform/numberbox/skip_while.h"
 
 namespace longhand {
 

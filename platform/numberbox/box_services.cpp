@@ -1,4 +1,4 @@
-#include "box_services.h"
+#include "platform/numberbox/box_services.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "edit_actions.h"
+#include "platform/numberbox/edit_actions.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "edit_box.h"
+#include "platform/numberbox/edit_box.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

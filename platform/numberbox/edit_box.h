@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
-#include "box_services.h"
-#include "edit_actions.h"
-#include "edit_core.h"
-#include "file_entries.h"
+#include "platform/numberbox/box_services.h"
+#include "platform/numberbox/edit_actions.h"
+#include "platform/numberbox/edit_core.h"
+#include "platform/numberbox/file_entries.h"
 
 class QDragEnterEvent;
 class QDragMoveEvent;

@@ -1,4 +1,4 @@
-#include "edit_core.h"
+#include "platform/numberbox/edit_core.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "advance_map.h"
+#include "platform/numberbox/advance_map.h"
 
 namespace longhand {
 

@@ -1,4 +1,4 @@
-#include "file_entries.h"
+#include "platform/numberbox/file_entries.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

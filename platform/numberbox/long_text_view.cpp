@@ -1,4 +1,4 @@
-#include "long_text_view.h"
+#include "platform/numberbox/long_text_view.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -10,7 +10,7 @@
 #include <climits>
 #include <cmath>
 
-#include "skip_while.h"
+#include "platform/numberbox/skip_while.h"
 
 namespace longhand {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "edit_box.h"
+#include "platform/numberbox/edit_box.h"
 
 namespace longhand {
 

@@ -1,4 +1,4 @@
-#include "number_box.h"
+#include "platform/numberbox/number_box.h"
 
 #include <QApplication>
 #include <QFontMetrics>

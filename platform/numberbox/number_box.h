@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <climits>
 
-#include "edit_box.h"
+#include "platform/numberbox/edit_box.h"
 
 class QStyleOptionFrame;
 

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "alloc_fault.h"
-#include "box_services.h"
+#include "platform/numberbox/box_services.h"
 #include "platform/services.h"
+#include "tests/alloc/alloc_fault.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "alloc_fault.h"
+#include "tests/alloc/alloc_fault.h"
 
 #include <cstdlib>
 #include <new>

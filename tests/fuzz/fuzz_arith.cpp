@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "arith/module1.h"
-#include "fuzz_common.h"
+#include "tests/fuzz/fuzz_common.h"
 
 namespace {
 

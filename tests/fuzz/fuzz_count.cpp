@@ -14,7 +14,7 @@
 #include <string>
 
 #include "arith/count/count.h"
-#include "fuzz_common.h"
+#include "tests/fuzz/fuzz_common.h"
 
 namespace {
 

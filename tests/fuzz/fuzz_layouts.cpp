@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_common.h"
-#include "layouts.h"
+#include "layouts/layouts.h"
+#include "tests/fuzz/fuzz_common.h"
 
 namespace {
 

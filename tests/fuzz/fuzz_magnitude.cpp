@@ -20,7 +20,7 @@
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/magnitude.h"
-#include "fuzz_common.h"
+#include "tests/fuzz/fuzz_common.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "arith/count/count.h"
-#include "fuzz_common.h"
-#include "module1.h"
-#include "protocol.h"
+#include "arith/module1.h"
+#include "tests/fuzz/fuzz_common.h"
+#include "tools/protocol.h"
 
 namespace {
 

@@ -52,13 +52,14 @@ foreach(source IN LISTS sources)
   file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
-    # A header beside the including file, else one named from the source root.
-    if(EXISTS "${ROOT}/${dir}/${header}")
-      file(RELATIVE_PATH target "${ROOT}" "${ROOT}/${dir}/${header}")
-    elseif(EXISTS "${ROOT}/${header}")
+    # Every project header is named from the source root.
+    if(EXISTS "${ROOT}/${header}" AND NOT IS_DIRECTORY "${ROOT}/${header}")
       set(target "${header}")
+    elseif(header STREQUAL "app/version.h")
+      continue()  # generated at configure time
     else()
-      continue()  # generated (app/version.h) or found through a target's include folder
+      list(APPEND faults "${source}: ${header} (not named from the source root)")
+      continue()
     endif()
     get_filename_component(target_dir "${target}" DIRECTORY)
     folder_of("${target_dir}" to)

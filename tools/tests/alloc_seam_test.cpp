@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "module1.h"
-#include "stream.h"
-#include "stream_support.h"
+#include "arith/module1.h"
+#include "tools/stream.h"
+#include "tools/tests/stream_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "tools/protocol.h"
 
 #include <gtest/gtest.h>
 

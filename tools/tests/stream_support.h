@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "stream.h"
+#include "tools/stream.h"
 
 namespace numtext::testing {
 

@@ -1,4 +1,4 @@
-#include "stream.h"
+#include "tools/stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
-#include "stream_support.h"
+#include "tools/protocol.h"
+#include "tools/tests/stream_support.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "long_text_view.h"
-#include "number_box.h"
+#include "platform/numberbox/long_text_view.h"
+#include "platform/numberbox/number_box.h"
 
 namespace {
 

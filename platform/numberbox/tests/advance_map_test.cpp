@@ -1,4 +1,4 @@
-#include "advance_map.h"
+#include "platform/numberbox/advance_map.h"
 
 #include <gtest/gtest.h>
 

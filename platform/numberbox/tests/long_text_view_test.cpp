@@ -1,4 +1,4 @@
-#include "long_text_view.h"
+#include "platform/numberbox/long_text_view.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <QTest>
 #include <memory>
 
-#include "ink.h"
+#include "platform/numberbox/tests/ink.h"
 
 namespace longhand {
 namespace {

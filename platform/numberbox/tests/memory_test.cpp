@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "alloc_fault.h"
-#include "box_services.h"
-#include "edit_core.h"
-#include "long_text_view.h"
-#include "number_box.h"
+#include "platform/numberbox/box_services.h"
+#include "platform/numberbox/edit_core.h"
+#include "platform/numberbox/long_text_view.h"
+#include "platform/numberbox/number_box.h"
+#include "tests/alloc/alloc_fault.h"
 
 namespace longhand {
 namespace {

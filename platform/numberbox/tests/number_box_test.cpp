@@ -1,4 +1,4 @@
-#include "number_box.h"
+#include "platform/numberbox/number_box.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "ink.h"
+#include "platform/numberbox/tests/ink.h"
 
 namespace longhand {
 namespace {

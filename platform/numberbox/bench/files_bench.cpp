@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "number_box.h"
 #include "platform/fakes/file_fakes.h"
 #include "platform/files/text_file.h"
+#include "platform/numberbox/number_box.h"
 
 namespace {
 
