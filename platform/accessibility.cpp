@@ -136,10 +136,10 @@ class OptionAccessible : public QAccessibleWidget {
 
 // How the text interface reaches the two long-text boxes, which share their editing API but
 // draw their caret in different widgets.
-QString FullText(const longhand::NumberBox* box) { return box->text(); }
-QString FullText(const longhand::LongTextView* box) { return box->toPlainText(); }
-QWidget* CaretWidget(longhand::NumberBox* box) { return box; }
-QWidget* CaretWidget(longhand::LongTextView* box) { return box->viewport(); }
+QString FullText(const numberbox::NumberBox* box) { return box->text(); }
+QString FullText(const numberbox::LongTextView* box) { return box->toPlainText(); }
+QWidget* CaretWidget(numberbox::NumberBox* box) { return box; }
+QWidget* CaretWidget(numberbox::LongTextView* box) { return box->viewport(); }
 
 // How far from the caret characterRect and offsetAtPoint measure: far more than a box shows.
 constexpr int kMeasuredReach = 4096;
@@ -166,7 +166,7 @@ class LongTextAccessible : public QAccessibleWidget, public QAccessibleTextInter
     s.editable = !box()->isReadOnly();
     s.readOnly = box()->isReadOnly();
     s.selectableText = true;
-    s.multiLine = std::is_same_v<Box, longhand::LongTextView>;
+    s.multiLine = std::is_same_v<Box, numberbox::LongTextView>;
     return s;
   }
 
@@ -364,9 +364,9 @@ class ChangeReporter : public QObject {
 
 }  // namespace
 
-void ReportTextChanges(longhand::NumberBox* box) { new ChangeReporter<longhand::NumberBox>(box); }
-void ReportTextChanges(longhand::LongTextView* box) {
-  new ChangeReporter<longhand::LongTextView>(box);
+void ReportTextChanges(numberbox::NumberBox* box) { new ChangeReporter<numberbox::NumberBox>(box); }
+void ReportTextChanges(numberbox::LongTextView* box) {
+  new ChangeReporter<numberbox::LongTextView>(box);
 }
 
 QAccessibleInterface* AccessibleFactory(const QString& /*key*/, QObject* object) {
@@ -376,11 +376,11 @@ QAccessibleInterface* AccessibleFactory(const QString& /*key*/, QObject* object)
   // A form is a window, named by its accessible name (the plain widget would be a filler).
   if (auto* form = qobject_cast<Form*>(object))
     return new QAccessibleWidget(form, QAccessible::Window);
-  if (auto* box = qobject_cast<longhand::NumberBox*>(object)) {
-    return new LongTextAccessible<longhand::NumberBox>(box);
+  if (auto* box = qobject_cast<numberbox::NumberBox*>(object)) {
+    return new LongTextAccessible<numberbox::NumberBox>(box);
   }
-  if (auto* view = qobject_cast<longhand::LongTextView*>(object)) {
-    return new LongTextAccessible<longhand::LongTextView>(view);
+  if (auto* view = qobject_cast<numberbox::LongTextView*>(object)) {
+    return new LongTextAccessible<numberbox::LongTextView>(view);
   }
   return nullptr;
 }

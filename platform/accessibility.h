@@ -17,10 +17,10 @@
 class QAccessibleInterface;
 class QObject;
 
-namespace longhand {
+namespace numberbox {
 class NumberBox;
 class LongTextView;
-}  // namespace longhand
+}  // namespace numberbox
 
 namespace platform {
 
@@ -35,7 +35,7 @@ QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object);
 // Reports the box's edits, caret moves and selection changes to assistive technology while one
 // is listening; an edit is reported as the changed middle of the text only. While none is
 // listening this costs nothing and keeps no copy of the text.
-void ReportTextChanges(longhand::NumberBox* box);
-void ReportTextChanges(longhand::LongTextView* box);
+void ReportTextChanges(numberbox::NumberBox* box);
+void ReportTextChanges(numberbox::LongTextView* box);
 
 }  // namespace platform

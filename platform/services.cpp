@@ -148,7 +148,7 @@ class RealDialogs final : public Dialogs {
       return;
     } catch (const std::bad_alloc&) {
     }
-    longhand::WriteWarning(title, text);
+    numberbox::WriteWarning(title, text);
   }
 };
 
@@ -178,18 +178,18 @@ class SteadyTicks final : public TickSource {
 };
 
 // The long-text boxes warn through the message box in use.
-class BoxWarnings final : public longhand::BoxServices {
+class BoxWarnings final : public numberbox::BoxServices {
  public:
   void Warn(QStringView text) noexcept override {
     const QString title = QString::fromRawData(
-        reinterpret_cast<const QChar*>(longhand::kBoxErrorTitle),
-        static_cast<qsizetype>(std::char_traits<char16_t>::length(longhand::kBoxErrorTitle)));
+        reinterpret_cast<const QChar*>(numberbox::kBoxErrorTitle),
+        static_cast<qsizetype>(std::char_traits<char16_t>::length(numberbox::kBoxErrorTitle)));
     const QString shown =
         QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size());
     try {
       ShowMessage(shown, title, Icon::kExclamation);
     } catch (...) {
-      longhand::WriteWarning(title, shown);
+      numberbox::WriteWarning(title, shown);
     }
   }
   void Prepare() noexcept override { PrepareMessageBox(); }
@@ -199,7 +199,7 @@ RealDialogs real_dialogs;
 BoxWarnings box_warnings;
 // Installed when the program starts; a box made later finds it.
 [[maybe_unused]] const bool box_warnings_installed =
-    (longhand::SetBoxServices(&box_warnings), true);
+    (numberbox::SetBoxServices(&box_warnings), true);
 RealClipboard real_clipboard;
 SteadyTicks steady_ticks;
 Dialogs* dialogs_in_use = &real_dialogs;

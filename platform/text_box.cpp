@@ -107,10 +107,10 @@ class TextBox::Inner : public TextBox::Editor {
     // Lent focus comes back by whatever way the window system hands it back; only the user's
     // own moves (a click, Tab, a shortcut) are a new focus.
     const Qt::FocusReason reason = event->reason();
-    const bool back_from_loan =
-        std::exchange(focus_lent_, false) && reason != Qt::MouseFocusReason &&
-        reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
-        reason != Qt::ShortcutFocusReason;
+    const bool back_from_loan = std::exchange(focus_lent_, false) &&
+                                reason != Qt::MouseFocusReason && reason != Qt::TabFocusReason &&
+                                reason != Qt::BacktabFocusReason &&
+                                reason != Qt::ShortcutFocusReason;
     if (!back_from_loan) emit owner_->GotFocus();
     // A click into a box of a background window activates the window first and presses
     // afterwards, so the focus then comes with the window while the pointer is over the box.
@@ -172,7 +172,7 @@ TextBox::TextBox(QWidget* parent) : QWidget(parent), inner_(new Inner(this)), ed
   InstallAccessibility();
   ReportTextChanges(editor_);
   LiftMaxLength(editor_);
-  editor_->setFileCommands(longhand::FileCommands::kOpenAndSave);  // a locked box only saves
+  editor_->setFileCommands(numberbox::FileCommands::kOpenAndSave);  // a locked box only saves
   editor_->setMouseTracking(true);
   editor_->setAttribute(Qt::WA_NoMousePropagation);
   setAttribute(Qt::WA_NoMousePropagation);

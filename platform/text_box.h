@@ -36,7 +36,7 @@ class TextBox : public QWidget {
   Q_OBJECT
 
  public:
-  using Editor = longhand::NumberBox;
+  using Editor = numberbox::NumberBox;
 
   explicit TextBox(QWidget* parent = nullptr);
 
@@ -73,7 +73,7 @@ class TextBox : public QWidget {
   Editor* editor_;
 };
 
-class MultiLineTextBox : public longhand::LongTextView {
+class MultiLineTextBox : public numberbox::LongTextView {
   Q_OBJECT
 
  public:

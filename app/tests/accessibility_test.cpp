@@ -21,8 +21,6 @@
 #include <memory>
 #include <vector>
 
-#include "ui/state/shared.h"
-#include "ui/state/windows.h"
 #include "platform/fakes/fakes.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
@@ -32,6 +30,8 @@
 #include "ui/clip/form3.h"
 #include "ui/help/form4.h"
 #include "ui/main/form1.h"
+#include "ui/state/shared.h"
+#include "ui/state/windows.h"
 
 namespace {
 
@@ -491,7 +491,7 @@ TEST_F(WindowsAccessibilityTest, EveryTextKeepsItsContrastUnderADarkTheme) {
           << "Form" << n << " " << label->objectName().toStdString();
     }
     for (QWidget* box : window->findChildren<QWidget*>()) {
-      if (!box->inherits("longhand::NumberBox") && !box->inherits("longhand::LongTextView")) {
+      if (!box->inherits("numberbox::NumberBox") && !box->inherits("numberbox::LongTextView")) {
         continue;
       }
       EXPECT_GE(

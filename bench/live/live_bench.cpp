@@ -38,15 +38,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/state/shared.h"
 #include "arith/module1.h"
 #include "platform/numberbox/number_box.h"
 #include "platform/option_button.h"
 #include "platform/services.h"
 #include "platform/text_box.h"
-#include "ui/common/text_view.h"
 #include "ui/alt/form2.h"
+#include "ui/common/text_view.h"
 #include "ui/main/form1.h"
+#include "ui/state/shared.h"
 
 namespace {
 
@@ -94,9 +94,8 @@ QString RandomDigits(std::size_t n, std::uint64_t seed) {
 enum class Op { kAdd, kMultiply };
 
 Module1::Result Run(Op op, const QString& first, const QString& second) {
-  return op == Op::kAdd
-             ? Module1::AddNumbers(ui::ViewOf(first), ui::ViewOf(second))
-             : Module1::MultiplyNumbers(ui::ViewOf(first), ui::ViewOf(second));
+  return op == Op::kAdd ? Module1::AddNumbers(ui::ViewOf(first), ui::ViewOf(second))
+                        : Module1::MultiplyNumbers(ui::ViewOf(first), ui::ViewOf(second));
 }
 
 // One timed run, in milliseconds.
@@ -200,7 +199,7 @@ void MeasurePaint(Sample& s, QWidget& form, const platform::Label* label1,
 // The result path outside the window: the direct call, its conversion, and a write into a
 // hidden box of the window's kind.
 void TimeDirect(Sample& s, Op op, const QString& first, const QString& second,
-                longhand::NumberBox& probe, Module1::NumberText& out) {
+                numberbox::NumberBox& probe, Module1::NumberText& out) {
   const Clock::time_point a0 = Clock::now();
   Module1::Result direct = Run(op, first, second);
   const Clock::time_point a1 = Clock::now();
@@ -232,7 +231,7 @@ Row LiveKeystroke(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
     auto* label1 = Child<platform::Label>(&form, "Label1");
     PaintCounter paints(text3->editor());
     ChangeCounter results(text3);
-    longhand::NumberBox probe;
+    numberbox::NumberBox probe;
     text1->SetText(RandomDigits(digits, 1));
     text2->SetText(RandomDigits(digits, 2));
     text2->setFocus();
@@ -287,7 +286,7 @@ Row MainCommand(Op op, std::size_t digits, int reps, RecordingTicks& ticks) {
     auto* label1 = Child<platform::Label>(&form, "Label1");
     PaintCounter paints(text3->editor());
     ChangeCounter results(text3);
-    longhand::NumberBox probe;
+    numberbox::NumberBox probe;
     const QString first = RandomDigits(digits, 1);
     const QString seconds[2] = {RandomDigits(digits, 2), RandomDigits(digits, 3)};
     text1->SetText(first);

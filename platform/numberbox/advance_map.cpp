@@ -6,7 +6,7 @@
 
 #include "platform/numberbox/skip_while.h"
 
-namespace longhand {
+namespace numberbox {
 
 namespace {
 
@@ -160,4 +160,4 @@ void AdvanceMap::Commit(Prepared&& prepared) noexcept {
   Relayout(a == 0 ? 0 : a - 1);
 }
 
-}  // namespace longhand
+}  // namespace numberbox

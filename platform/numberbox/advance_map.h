@@ -5,7 +5,7 @@
 #include <QStringView>
 #include <vector>
 
-namespace longhand {
+namespace numberbox {
 
 // Advances of single characters in one font, measured once per character and kept.
 // Control characters are drawn as blanks and measured as one.
@@ -88,4 +88,4 @@ class AdvanceMap {
   qsizetype size_ = 0;
 };
 
-}  // namespace longhand
+}  // namespace numberbox

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-namespace longhand {
+namespace numberbox {
 
 namespace {
 
@@ -118,4 +118,4 @@ void PrepareServicesOnce() noexcept {
   Services().Prepare();
 }
 
-}  // namespace longhand
+}  // namespace numberbox

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace longhand {
+namespace numberbox {
 
 // The warnings a box shows (title "Error", exclamation icon).
 inline constexpr char16_t kBoxOutOfMemoryText[] =
@@ -48,4 +48,4 @@ void PrepareServicesOnce() noexcept;
 // Writes "title: text" and a line end on standard error without allocating.
 void WriteWarning(QStringView title, QStringView text) noexcept;
 
-}  // namespace longhand
+}  // namespace numberbox

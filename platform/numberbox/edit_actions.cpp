@@ -4,7 +4,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
-namespace longhand {
+namespace numberbox {
 
 namespace {
 
@@ -154,4 +154,4 @@ QString ShownText(QString piece) {
   return piece;
 }
 
-}  // namespace longhand
+}  // namespace numberbox

@@ -7,7 +7,7 @@ class QKeyEvent;
 class QMenu;
 class QWidget;
 
-namespace longhand {
+namespace numberbox {
 
 // What a key press asks of a text box, under the platform's key bindings.
 enum class EditAction {
@@ -70,4 +70,4 @@ QMenu* BuildEditMenu(QWidget* owner, const EditMenuState& state);
 // Blanks for control characters, which the boxes measure as a blank too.
 QString ShownText(QString piece);
 
-}  // namespace longhand
+}  // namespace numberbox

@@ -20,7 +20,7 @@
 #include "platform/files/file_commands.h"
 #include "platform/files/text_file.h"
 
-namespace longhand {
+namespace numberbox {
 
 namespace {
 
@@ -626,7 +626,7 @@ void EditBox<Widget>::setFileCommands(FileCommands commands) {
 
 template <class Widget>
 void EditBox<Widget>::AddFileMenuEntries(QMenu* menu) {
-  longhand::AddFileEntries(
+  numberbox::AddFileEntries(
       menu, file_commands_, !read_only_, [this] { openFile(); }, [this] { saveFile(); });
 }
 
@@ -732,4 +732,4 @@ void EditBox<Widget>::dropEvent(QDropEvent* event) {
 template class EditBox<QWidget>;
 template class EditBox<QAbstractScrollArea>;
 
-}  // namespace longhand
+}  // namespace numberbox

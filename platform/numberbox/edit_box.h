@@ -21,7 +21,7 @@ class QMenu;
 class QMimeData;
 class QPainter;
 
-namespace longhand {
+namespace numberbox {
 
 // What the long-text boxes share, over the widget each one is (QWidget for the single line,
 // QAbstractScrollArea for many): the keys, the mouse selection, the clipboard, undo, the context
@@ -205,4 +205,4 @@ class EditBox : public Widget {
 extern template class EditBox<QWidget>;
 extern template class EditBox<QAbstractScrollArea>;
 
-}  // namespace longhand
+}  // namespace numberbox

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace longhand {
+namespace numberbox {
 
 void EditCore::MoveCursor(qsizetype pos, bool keep_anchor) {
   cursor_ = std::clamp<qsizetype>(pos, 0, text_.size());
@@ -247,4 +247,4 @@ qsizetype EditCore::NextWordEnd(qsizetype pos) const {
   return WordEnd(pos);
 }
 
-}  // namespace longhand
+}  // namespace numberbox

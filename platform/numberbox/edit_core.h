@@ -6,7 +6,7 @@
 
 #include "platform/numberbox/advance_map.h"
 
-namespace longhand {
+namespace numberbox {
 
 // The state both long-text boxes share: the text, its character positions, the caret and the
 // selection anchor, and the undo history. Every edit goes through Replace, which keeps the
@@ -133,4 +133,4 @@ class EditCore {
   };
 };
 
-}  // namespace longhand
+}  // namespace numberbox

@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-namespace longhand {
+namespace numberbox {
 
 namespace {
 
@@ -50,4 +50,4 @@ QString DroppedFile(const QMimeData* data) {
   return QString();
 }
 
-}  // namespace longhand
+}  // namespace numberbox

@@ -7,7 +7,7 @@ class QKeyEvent;
 class QMenu;
 class QMimeData;
 
-namespace longhand {
+namespace numberbox {
 
 // The file commands a box offers: none, Save As… alone (read-only boxes offer no more), or
 // Open… as well.
@@ -26,4 +26,4 @@ void AddFileEntries(QMenu* menu, FileCommands offered, bool editable,
 // The first local file a drop brings, or the empty text.
 QString DroppedFile(const QMimeData* data);
 
-}  // namespace longhand
+}  // namespace numberbox

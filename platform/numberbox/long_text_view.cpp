@@ -12,7 +12,7 @@
 
 #include "platform/numberbox/skip_while.h"
 
-namespace longhand {
+namespace numberbox {
 
 namespace {
 
@@ -317,4 +317,4 @@ void LongTextView::changeEvent(QEvent* event) {
   EditBox::changeEvent(event);
 }
 
-}  // namespace longhand
+}  // namespace numberbox

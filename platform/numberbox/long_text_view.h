@@ -7,7 +7,7 @@
 
 #include "platform/numberbox/edit_box.h"
 
-namespace longhand {
+namespace numberbox {
 
 // A multi-line text box for a few very long lines (a written-out calculation of ten-million-digit
 // numbers). It mirrors the part of QPlainTextEdit the layout window uses; lines never wrap, and
@@ -94,4 +94,4 @@ class LongTextView : public EditBox<QAbstractScrollArea> {
   double column_x_ = -1.0;  // where Up and Down aim, kept across vertical moves
 };
 
-}  // namespace longhand
+}  // namespace numberbox

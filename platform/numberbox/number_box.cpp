@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace longhand {
+namespace numberbox {
 
 namespace {
 
@@ -257,4 +257,4 @@ QSize NumberBox::minimumSizeHint() const {
   return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, height), this);
 }
 
-}  // namespace longhand
+}  // namespace numberbox

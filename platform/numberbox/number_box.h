@@ -9,7 +9,7 @@
 
 class QStyleOptionFrame;
 
-namespace longhand {
+namespace numberbox {
 
 // A single-line text box for numbers of any length. It mirrors the part of QLineEdit the windows
 // use, but lays out and paints only the characters in view, so showing, typing, moving the caret,
@@ -100,4 +100,4 @@ class NumberBox : public EditBox<QWidget> {
   QPoint triple_click_pos_;
 };
 
-}  // namespace longhand
+}  // namespace numberbox

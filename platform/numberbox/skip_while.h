@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace longhand {
+namespace numberbox {
 
 // The end of the run of characters of `data` from `i` on (before `n`) that `keep` accepts.
 // Whole blocks are tested first, without an early exit, so the compiler vectorises the test:
@@ -20,4 +20,4 @@ qsizetype SkipWhile(const char16_t* data, qsizetype i, qsizetype n, Keep keep) {
   return i;
 }
 
-}  // namespace longhand
+}  // namespace numberbox

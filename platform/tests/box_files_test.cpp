@@ -29,7 +29,7 @@
 namespace files {
 namespace {
 
-QStringList EntryNames(longhand::EditBox<QWidget>* box) {
+QStringList EntryNames(numberbox::EditBox<QWidget>* box) {
   std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
   QStringList names;
   for (QAction* action : menu->actions()) {
@@ -38,7 +38,7 @@ QStringList EntryNames(longhand::EditBox<QWidget>* box) {
   return names;
 }
 
-QStringList EntryNames(longhand::EditBox<QAbstractScrollArea>* box) {
+QStringList EntryNames(numberbox::EditBox<QAbstractScrollArea>* box) {
   std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
   QStringList names;
   for (QAction* action : menu->actions()) {
@@ -47,7 +47,7 @@ QStringList EntryNames(longhand::EditBox<QAbstractScrollArea>* box) {
   return names;
 }
 
-void Trigger(longhand::NumberBox* box, const char* name) {
+void Trigger(numberbox::NumberBox* box, const char* name) {
   std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
   QAction* action = menu->findChild<QAction*>(QLatin1String(name));
   ASSERT_NE(action, nullptr) << name;
@@ -66,7 +66,7 @@ class BoxFilesTest : public testing::Test {
     result_->SetLocked(true);
     layout_ = new platform::MultiLineTextBox(window_.get());
     layout_->setGeometry(10, 70, 200, 80);
-    layout_->setFileCommands(longhand::FileCommands::kSave);
+    layout_->setFileCommands(numberbox::FileCommands::kSave);
     window_->resize(220, 160);
     window_->show();
     window_->activateWindow();
@@ -120,7 +120,7 @@ TEST_F(BoxFilesTest, EachBoxOffersWhatItCan) {
 
 TEST_F(BoxFilesTest, AnOpenedFileGoesInAsIfTyped) {
   QSignalSpy changes(input_, &platform::TextBox::Change);
-  QSignalSpy edits(input_->editor(), &longhand::NumberBox::textEdited);
+  QSignalSpy edits(input_->editor(), &numberbox::NumberBox::textEdited);
   const QString first = WriteBytes(QStringLiteral("first.txt"), "\xEF\xBB\xBF-123,45\r\n");
   const QString started_in = LastFolder();
 

@@ -37,7 +37,7 @@ class Closer {
 };
 
 TEST(MessageBoxTest, ShowsWithItsIconMadeBeforehand) {
-  longhand::Services().Prepare();
+  numberbox::Services().Prepare();
   Closer closer;
   platform::ShowMessage(QStringLiteral("There is not enough memory for this calculation."),
                         QStringLiteral("Error"), platform::Icon::kExclamation);
@@ -51,7 +51,7 @@ TEST(MessageBoxTest, ShowsWithItsIconMadeBeforehand) {
 // own painting of the label, which does not survive a failed allocation.)
 TEST(MessageBoxTest, ReachesTheUserWhenBuildingTheBoxFails) {
   constexpr std::size_t kMin = 1024;
-  longhand::Services().Prepare();
+  numberbox::Services().Prepare();
   const QString text = QStringLiteral("There is not enough memory for this calculation.");
   long walked = 0;
   for (long skip = 0; skip < 30; ++skip) {

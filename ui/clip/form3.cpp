@@ -39,7 +39,7 @@ Form3::Form3(QWidget* parent) : Form(parent) {
   Text1->setFont(platform::MakeFont(QStringLiteral("Courier New"), 9.75));
   Text1->setAccessibleName(QStringLiteral("Calculation layout"));
   // Save As… writes the text as "Copy" puts it on the clipboard.
-  Text1->setFileCommands(longhand::FileCommands::kSave);
+  Text1->setFileCommands(numberbox::FileCommands::kSave);
 
   Option1 = AddControl<platform::OptionButton>("Option1", 240, 2160, 855, 255);
   Option1->setText(QStringLiteral("Above"));

@@ -24,8 +24,8 @@
 
 namespace {
 
-using longhand::LongTextView;
-using longhand::NumberBox;
+using numberbox::LongTextView;
+using numberbox::NumberBox;
 
 // A number of `n` characters: a sign, digits and one separator in the middle.
 QString Number(qsizetype n, char16_t last = u'7') {

@@ -62,9 +62,9 @@ void BM_WriteTextFile(benchmark::State& state) {
 BENCHMARK(BM_WriteTextFile)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
 
 // A shown box, as in the main window.
-std::unique_ptr<longhand::NumberBox> ShownBox() {
-  auto box = std::make_unique<longhand::NumberBox>();
-  box->setFileCommands(longhand::FileCommands::kOpenAndSave);
+std::unique_ptr<numberbox::NumberBox> ShownBox() {
+  auto box = std::make_unique<numberbox::NumberBox>();
+  box->setFileCommands(numberbox::FileCommands::kOpenAndSave);
   box->resize(480, 24);
   box->show();
   QApplication::processEvents();

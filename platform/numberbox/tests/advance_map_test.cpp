@@ -6,7 +6,7 @@
 #include <QString>
 #include <random>
 
-namespace longhand {
+namespace numberbox {
 namespace {
 
 // Positions kept through edits must equal the positions of the edited text measured afresh.
@@ -107,4 +107,4 @@ TEST(AdvanceMapTest, TenMillionDigitsAreOneRunAndEditsStayLocal) {
 }
 
 }  // namespace
-}  // namespace longhand
+}  // namespace numberbox

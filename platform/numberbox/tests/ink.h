@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QRect>
 
-namespace longhand {
+namespace numberbox {
 
 // Dark pixels inside `rect` of `image`: where text or the caret is drawn.
 inline int InkIn(const QImage& image, const QRect& rect) {
@@ -17,4 +17,4 @@ inline int InkIn(const QImage& image, const QRect& rect) {
   return ink;
 }
 
-}  // namespace longhand
+}  // namespace numberbox

@@ -15,7 +15,7 @@
 
 #include "platform/numberbox/tests/ink.h"
 
-namespace longhand {
+namespace numberbox {
 namespace {
 
 class LongTextViewTest : public testing::Test {
@@ -190,4 +190,4 @@ TEST_F(LongTextViewTest, FiveLongLinesScrollToTheirEnds) {
 }
 
 }  // namespace
-}  // namespace longhand
+}  // namespace numberbox

@@ -16,7 +16,7 @@
 #include "platform/numberbox/number_box.h"
 #include "tests/alloc/alloc_fault.h"
 
-namespace longhand {
+namespace numberbox {
 namespace {
 
 using alloc_fault::FailAllocations;
@@ -337,4 +337,4 @@ TEST(UndoBudgetTest, OldestStepsGoFirstAndTheNewestPasteCanAlwaysBeUndone) {
 }
 
 }  // namespace
-}  // namespace longhand
+}  // namespace numberbox

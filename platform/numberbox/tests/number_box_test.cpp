@@ -21,7 +21,7 @@
 
 #include "platform/numberbox/tests/ink.h"
 
-namespace longhand {
+namespace numberbox {
 namespace {
 
 // One key: a key with modifiers, or text typed character by character.
@@ -500,4 +500,4 @@ TEST_F(NumberBoxTest, DisabledBoxTakesNoKeysAndDrawsGreyText) {
 }
 
 }  // namespace
-}  // namespace longhand
+}  // namespace numberbox
