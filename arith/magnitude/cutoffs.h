@@ -18,7 +18,7 @@ inline constexpr std::size_t kNttMul = 24;
 inline constexpr std::size_t kNttSqr = 28;
 inline constexpr std::size_t kNttThreads = 64;
 inline constexpr std::size_t kNttBlock = 32;
-inline constexpr std::size_t kNttTableRoots = 256;
+inline constexpr std::size_t kNttTableRoots = 512;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kShortDivChains = 8;
@@ -53,7 +53,7 @@ inline constexpr std::size_t kNttThreads = std::size_t{1} << 14;
 // 2^22 points (BM_MulNtt).
 inline constexpr std::size_t kNttBlock = std::size_t{1} << 12;
 // Transform points up to which the roots of every stage come from tables kept for the process
-// (a power of two, at least kNttBlock and 256; 24 bytes per point for the three primes);
+// (a power of two, at least kNttBlock and 512; 24 bytes per point for the three primes);
 // stages of longer transforms make their roots per chunk of 256 on the fly, which costs one
 // product per eight butterflies of those stages.
 inline constexpr std::size_t kNttTableRoots = std::size_t{1} << 16;

@@ -53,12 +53,11 @@ void MulKaratsuba(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::si
                   Limb* scratch);
 
 // Number-theoretic transform over three primes with a Chinese-remainder step; exact for
-// an, bn <= kNttMaxOperand (any an, bn >= 1 up to that, in either order). Allocates its own
-// buffers; may use several threads (see Threads()). Checks the current Work (work.h) between
-// passes: a cancelled calculation throws Cancelled from here, its buffers freed.
+// 1 <= an, bn <= kNttMaxOperand with an + bn <= kNttMaxLimbs, in either order. Allocates its
+// own buffers; may use several threads (see Threads()). Checks the current Work (work.h)
+// between passes: a cancelled calculation throws Cancelled from here, its buffers freed.
 inline constexpr std::size_t kNttMaxOperand = std::size_t{1} << 24;
-// The older bound, kept for callers: an + bn <= kNttMaxLimbs implies both operands fit.
-inline constexpr std::size_t kNttMaxLimbs = kNttMaxOperand;
+inline constexpr std::size_t kNttMaxLimbs = std::size_t{3} << 23;
 void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
 // r[0..n) = a * b modulo kBase^n - 1, for n a power of two from 2 up to kNttMaxOperand and
 // 1 <= an, bn <= n: one cyclic transform of n points. kBase^n - 1 itself may stand for 0.

@@ -349,6 +349,40 @@ LONGHAND_AVX2 void OuterSpan(std::uint32_t* a, std::size_t len, std::size_t j0, 
   }
 }
 
+// Two stages at once, butterflies 2L and L apart, over the blocks of 4L that start in
+// [s_begin, s_end), for the butterflies j0 .. j0 + count of the first quarter of each block:
+// wa[t], wb[t] are the roots of the stage 2L apart at j0 + t and j0 + L + t, wc[t] the root of
+// the stage L apart at j0 + t. Forward: the 2L stage first; inverse: the L stage first.
+template <class F, bool kInverse>
+LONGHAND_AVX2 void OuterSpan4(std::uint32_t* a, std::size_t l, std::size_t j0, std::size_t count,
+                              const std::uint32_t* wa, const std::uint32_t* wb,
+                              const std::uint32_t* wc, std::size_t s_begin, std::size_t s_end) {
+  const Consts c = MakeConsts<F>();
+  for (std::size_t s = s_begin; s < s_end; s += 4 * l) {
+    std::uint32_t* x = a + s + j0;
+    for (std::size_t t = 0; t < count; t += 8) {
+      __m256i x0 = Load(x + t), x1 = Load(x + l + t), x2 = Load(x + 2 * l + t),
+              x3 = Load(x + 3 * l + t);
+      const __m256i ra = Load(wa + t), rb = Load(wb + t), rc = Load(wc + t);
+      if constexpr (kInverse) {
+        InverseButterfly(x0, x1, rc, c);
+        InverseButterfly(x2, x3, rc, c);
+        InverseButterfly(x0, x2, ra, c);
+        InverseButterfly(x1, x3, rb, c);
+      } else {
+        ForwardButterfly(x0, x2, ra, c);
+        ForwardButterfly(x1, x3, rb, c);
+        ForwardButterfly(x0, x1, rc, c);
+        ForwardButterfly(x2, x3, rc, c);
+      }
+      Store(x + t, x0);
+      Store(x + l + t, x1);
+      Store(x + 2 * l + t, x2);
+      Store(x + 3 * l + t, x3);
+    }
+  }
+}
+
 // fa = fa fb k 2^-64 in [0, 2p), m a multiple of 8.
 template <class F>
 LONGHAND_AVX2 void Pointwise(std::uint32_t* fa, const std::uint32_t* fb, std::size_t m,
@@ -450,6 +484,25 @@ void OuterSpan(std::uint32_t* a, std::size_t len, std::size_t j0, std::size_t co
   }
 }
 
+template <class F, bool kInverse>
+void OuterSpan4(std::uint32_t* a, std::size_t l, std::size_t j0, std::size_t count,
+                const std::uint32_t* wa, const std::uint32_t* wb, const std::uint32_t* wc,
+                std::size_t s_begin, std::size_t s_end) {
+  for (std::size_t s = s_begin; s < s_end; s += 4 * l) {
+    if constexpr (kInverse) {
+      OuterSpan<F, true>(a + s, l, j0, count, wc, 0, 2 * l);
+      OuterSpan<F, true>(a + s + 2 * l, l, j0, count, wc, 0, 2 * l);
+      OuterSpan<F, true>(a + s, 2 * l, j0, count, wa, 0, 4 * l);
+      OuterSpan<F, true>(a + s, 2 * l, j0 + l, count, wb, 0, 4 * l);
+    } else {
+      OuterSpan<F, false>(a + s, 2 * l, j0, count, wa, 0, 4 * l);
+      OuterSpan<F, false>(a + s, 2 * l, j0 + l, count, wb, 0, 4 * l);
+      OuterSpan<F, false>(a + s, l, j0, count, wc, 0, 2 * l);
+      OuterSpan<F, false>(a + s + 2 * l, l, j0, count, wc, 0, 2 * l);
+    }
+  }
+}
+
 template <class F>
 void Pointwise(std::uint32_t* fa, const std::uint32_t* fb, std::size_t m, std::uint32_t k) {
   for (std::size_t i = 0; i < m; ++i) fa[i] = F::Mul(F::Mul(fa[i], fb[i]), k);
@@ -474,7 +527,7 @@ constexpr std::size_t kTablePoints = cutoffs::kNttTableRoots;
 // Roots of outer stages whose rows lie past the table are made per chunk of this many.
 constexpr std::size_t kChunk = 256;
 static_assert(cutoffs::kNttBlock >= 32 && std::has_single_bit(cutoffs::kNttBlock) &&
-              cutoffs::kNttBlock <= kTablePoints && kChunk <= kTablePoints &&
+              cutoffs::kNttBlock <= kTablePoints && 2 * kChunk <= kTablePoints &&
               std::has_single_bit(kTablePoints));
 
 struct RootTable {
@@ -535,6 +588,12 @@ struct Kernels {
                         const std::uint32_t*, std::size_t, std::size_t);
   void (*outer_inverse)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
                         const std::uint32_t*, std::size_t, std::size_t);
+  void (*outer4_forward)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
+                         const std::uint32_t*, const std::uint32_t*, const std::uint32_t*,
+                         std::size_t, std::size_t);
+  void (*outer4_inverse)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
+                         const std::uint32_t*, const std::uint32_t*, const std::uint32_t*,
+                         std::size_t, std::size_t);
   void (*pointwise)(std::uint32_t*, const std::uint32_t*, std::size_t, std::uint32_t);
   void (*build_rows)(RootTable&, std::size_t, std::size_t);
   void (*build_stage)(StageRoots&, std::size_t, bool);
@@ -581,6 +640,8 @@ constexpr Kernels MakeKernels(bool vector) {
             &portable::ChunkRoots<F>,
             &portable::OuterSpan<F, false>,
             &portable::OuterSpan<F, true>,
+            &portable::OuterSpan4<F, false>,
+            &portable::OuterSpan4<F, true>,
             &portable::Pointwise<F>,
             &BuildRows<F>,
             &BuildStage<F>,
@@ -592,6 +653,8 @@ constexpr Kernels MakeKernels(bool vector) {
     k.chunk_roots = &avx2::ChunkRoots<F>;
     k.outer_forward = &avx2::OuterSpan<F, false>;
     k.outer_inverse = &avx2::OuterSpan<F, true>;
+    k.outer4_forward = &avx2::OuterSpan4<F, false>;
+    k.outer4_inverse = &avx2::OuterSpan4<F, true>;
     k.pointwise = &VectorPointwise<F>;
   }
 #else
@@ -741,41 +804,51 @@ void RunPass(const Plan& plan, std::size_t count, const std::function<void(std::
   Checkpoint();
 }
 
-// One outer stage over a[0..n): butterflies len apart, len >= kNttBlock.
-void OuterStage(const Kernels& k, const PrimeRoots& roots, const Plan& plan, std::uint32_t* a,
-                std::size_t n, std::size_t len, bool inverse) {
-  const std::size_t blocks = n / (2 * len);
-  const auto span = inverse ? k.outer_inverse : k.outer_forward;
-  if (len < kTablePoints) {
-    // Rows from the table; pieces are runs of blocks, or parts of one block's row.
-    const std::uint32_t* row = (inverse ? roots.table.inverse : roots.table.forward) + len;
-    const std::size_t pieces = plan.Pieces(std::max(blocks, len / kChunk));
-    const std::size_t per_block =
-        pieces > blocks ? std::min(std::bit_floor(pieces / blocks), std::max<std::size_t>(1, len / 64))
-                        : 1;
-    const std::size_t groups = pieces > blocks ? blocks : pieces;
-    const std::size_t part = len / per_block;
-    RunPass(plan, groups * per_block, [&](std::size_t i) {
-      if (Stopped()) return;
-      const std::size_t g = i / per_block, j0 = (i % per_block) * part;
-      const std::size_t s_begin = g * blocks / groups * 2 * len;
-      const std::size_t s_end = (g + 1) * blocks / groups * 2 * len;
-      span(a, len, j0, part, row + j0, s_begin, s_end);
-    });
-    return;
-  }
-  // Rows past the table: roots made per chunk of kChunk butterflies, each chunk for all blocks.
+// The roots of butterflies j0 .. j0 + count of the stage `len` apart: the table's row, or made
+// into buf (count <= kChunk, within one chunk).
+const std::uint32_t* RowRoots(const Kernels& k, const PrimeRoots& roots, std::size_t len,
+                              bool inverse, std::size_t j0, std::size_t count,
+                              std::uint32_t* buf) {
+  if (len < kTablePoints) return (inverse ? roots.table.inverse : roots.table.forward) + len + j0;
   const StageRoots& stage =
       *(inverse ? roots.inverse_stages : roots.forward_stages)[std::countr_zero(len)];
-  const std::size_t chunks = len / kChunk;
-  const std::size_t pieces = plan.Pieces(chunks);
-  RunPass(plan, pieces, [&](std::size_t i) {
-    alignas(32) std::uint32_t tw[kChunk];
-    const std::size_t c_begin = i * chunks / pieces, c_end = (i + 1) * chunks / pieces;
-    for (std::size_t c = c_begin; c < c_end; ++c) {
+  k.chunk_roots(buf, stage.lo.data() + j0 % kChunk, stage.hi[j0 / kChunk], count);
+  return buf;
+}
+
+// Outer stages over a[0..n): one stage with butterflies l apart (radix 2), or two with
+// butterflies 2l and l apart in one sweep (radix 4); l >= kNttBlock.
+void OuterStage(const Kernels& k, const PrimeRoots& roots, const Plan& plan, std::uint32_t* a,
+                std::size_t n, std::size_t l, bool inverse, int radix) {
+  const std::size_t span = static_cast<std::size_t>(radix) * l;  // a block
+  const std::size_t blocks = n / span;
+  const bool table = static_cast<std::size_t>(radix / 2) * l < kTablePoints;
+  // The butterflies j < l of every block go in parts, made of whole chunks when the roots are
+  // made on the fly; pieces are runs of blocks times runs of parts.
+  const std::size_t part_max = table ? l : std::min(l, kChunk);
+  const std::size_t parts_min = l / part_max;
+  const std::size_t pieces = plan.Pieces(std::max(blocks, parts_min));
+  std::size_t per_block = parts_min;
+  while (per_block * blocks < pieces && l / per_block > 64) per_block *= 2;
+  const std::size_t groups = std::min(blocks, std::max<std::size_t>(1, pieces / per_block));
+  const std::size_t part = l / per_block;
+  const std::size_t chunk = std::min(part, part_max);
+  RunPass(plan, groups, [&](std::size_t g) {
+    alignas(32) std::uint32_t ra[kChunk], rb[kChunk], rc[kChunk];
+    const std::size_t s_begin = g * blocks / groups * span;
+    const std::size_t s_end = (g + 1) * blocks / groups * span;
+    for (std::size_t j0 = 0; j0 < l; j0 += chunk) {
       if (Stopped()) return;
-      k.chunk_roots(tw, stage.lo.data(), stage.hi[c], kChunk);
-      for (std::size_t s = 0; s < n; s += 2 * len) span(a, len, c * kChunk, kChunk, tw, s, s + 2 * len);
+      if (radix == 2) {
+        const std::uint32_t* w = RowRoots(k, roots, l, inverse, j0, chunk, ra);
+        (inverse ? k.outer_inverse : k.outer_forward)(a, l, j0, chunk, w, s_begin, s_end);
+      } else {
+        const std::uint32_t* wa = RowRoots(k, roots, 2 * l, inverse, j0, chunk, ra);
+        const std::uint32_t* wb = RowRoots(k, roots, 2 * l, inverse, j0 + l, chunk, rb);
+        const std::uint32_t* wc = RowRoots(k, roots, l, inverse, j0, chunk, rc);
+        (inverse ? k.outer4_inverse : k.outer4_forward)(a, l, j0, chunk, wa, wb, wc, s_begin,
+                                                       s_end);
+      }
     }
   });
 }
@@ -809,10 +882,13 @@ void ConvolvePrime(const Kernels& k, const PrimeRoots& roots, const Plan& plan, 
   LoadPass(k, plan, fa, a, an, n);
   if (!square) LoadPass(k, plan, fb, b, bn, n);
   step(square ? 1 : 2);
-  for (std::size_t len = n / 2; len >= block; len /= 2) {
-    OuterStage(k, roots, plan, fa, n, len, false);
-    if (!square) OuterStage(k, roots, plan, fb, n, len, false);
-    step(square ? 1 : 2);
+  for (std::size_t len = n / 2; len >= block;) {
+    const int radix = len / 2 >= block ? 4 : 2;
+    const std::size_t l = radix == 4 ? len / 2 : len;
+    OuterStage(k, roots, plan, fa, n, l, false, radix);
+    if (!square) OuterStage(k, roots, plan, fb, n, l, false, radix);
+    step(square ? radix / 2 : radix);
+    len = l / 2;
   }
   // Each block: the inner stages of both operands, the product and the inverse inner stages.
   const std::uint32_t scale = k.scale(n);
@@ -830,9 +906,11 @@ void ConvolvePrime(const Kernels& k, const PrimeRoots& roots, const Plan& plan, 
     }
   });
   step(square ? 1 : 2);
-  for (std::size_t len = block; len < n; len *= 2) {
-    OuterStage(k, roots, plan, fa, n, len, true);
-    step(1);
+  for (std::size_t len = block; len < n;) {
+    const int radix = 4 * len <= n ? 4 : 2;
+    OuterStage(k, roots, plan, fa, n, len, true, radix);
+    step(radix / 2);
+    len *= static_cast<std::size_t>(radix);
   }
 }
 
@@ -879,13 +957,15 @@ struct Length {
 
 // The transform length for the product of an and bn limbs (an + bn - 1 columns): the power of
 // two at or above the columns, or the one below with the wrapped columns computed apart, which
-// needs n >= max(an, bn) so that neither operand itself wraps.
+// needs n >= max(an, bn) so that neither operand itself wraps. The wrapped part is kept to at
+// most n / 2 columns, so that its own product is shorter than the main one.
 Length ChooseLength(std::size_t an, std::size_t bn) {
   const std::size_t columns = an + bn - 1;
   const std::size_t up = std::bit_ceil(columns);
   Length best{up, up <= kMaxPoints ? CyclicCost(up) : std::numeric_limits<double>::infinity()};
   const std::size_t down = std::bit_floor(columns);
-  if (down < columns && down <= kMaxPoints && down >= std::max(an, bn)) {
+  if (down < columns && down <= kMaxPoints && down >= std::max(an, bn) &&
+      columns - down <= down / 2) {
     const std::size_t e = columns - down;
     const double cost = CyclicCost(down) + ChooseLength(e, e).cost;
     if (cost < best.cost) best = {down, cost};
@@ -963,7 +1043,8 @@ double NttCost(std::size_t an, std::size_t bn) { return ChooseLength(an, bn).cos
 double NttWrappedCost(std::size_t n) { return CyclicCost(n); }
 
 void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
-  if (an == 0 || bn == 0 || an > kNttMaxOperand || bn > kNttMaxOperand) {
+  if (an == 0 || bn == 0 || an > kNttMaxOperand || bn > kNttMaxOperand ||
+      an + bn > kNttMaxLimbs) {
     InternalError("transform operands out of range");
   }
   const bool square = a == b && an == bn;

@@ -27,15 +27,16 @@ static_assert(cutoffs::kKaratsubaMul <= kSchoolbookPiece, "pieces must not be sh
 
 // For an >= bn.
 bool UseNtt(std::size_t an, std::size_t bn, bool square) {
-  return bn >= (square ? cutoffs::kNttSqr : cutoffs::kNttMul) && an <= kNttMaxOperand;
+  return bn >= (square ? cutoffs::kNttSqr : cutoffs::kNttMul) && an <= kNttMaxOperand &&
+         an + bn <= kNttMaxLimbs;
 }
 
 // For an >= bn on the transform: the piece of a that costs least per limb of a, among the
 // lengths that fill a power-of-two transform with b, or an itself.
 std::size_t TransformPiece(std::size_t an, std::size_t bn) {
   std::size_t best = an;
-  double best_cost = an <= kNttMaxOperand ? NttCost(an, bn) / static_cast<double>(an)
-                                          : std::numeric_limits<double>::infinity();
+  double best_cost = UseNtt(an, bn, false) ? NttCost(an, bn) / static_cast<double>(an)
+                                           : std::numeric_limits<double>::infinity();
   for (std::size_t n = std::bit_ceil(2 * bn); n - bn + 1 < an && n <= kNttMaxOperand; n *= 2) {
     const std::size_t piece = n - bn + 1;
     const double cost = NttCost(piece, bn) / static_cast<double>(piece);
@@ -52,7 +53,7 @@ std::size_t PieceLength(std::size_t an, std::size_t bn) {
   if (bn < cutoffs::kKaratsubaMul) return std::min(an, kSchoolbookPiece);
   if (bn >= cutoffs::kNttMul && bn <= kNttMaxOperand) {
     const std::size_t piece = TransformPiece(an, bn);
-    if (piece < an || an <= kNttMaxOperand) return piece;
+    if (piece < an || UseNtt(an, bn, false)) return piece;
   }
   if (bn > (an + 1) / 2) return an;  // balanced enough for Karatsuba's split
   return bn;

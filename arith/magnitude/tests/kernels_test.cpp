@@ -307,7 +307,7 @@ TEST(NttTest, LongestOperands) {
 #if defined(LONGHAND_TEST_CUTOFFS)
   const std::size_t n = std::size_t{1} << 18;  // the instrumented build is slower
 #else
-  const std::size_t n = kNttMaxOperand;
+  const std::size_t n = kNttMaxLimbs / 2;
 #endif
   {
     const std::vector<Limb> a(n, kBase - 1);
@@ -327,7 +327,7 @@ TEST(NttTest, LongestOperands) {
   constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
   __extension__ using U128 = unsigned __int128;
   {
-    const std::size_t an = n, bn = n - 3;
+    const std::size_t an = std::min(kNttMaxOperand, 2 * n - 3), bn = 2 * n - an;
     const Natural a = gen.Limbs(an), b = gen.Limbs(bn);
     std::vector<Limb> r(an + bn);
     MulNtt(r.data(), a.data(), an, b.data(), bn);
