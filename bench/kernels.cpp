@@ -249,6 +249,19 @@ BENCHMARK(BM_SqrNtt)->Apply([](benchmark::internal::Benchmark* b) {
   DenseAround(b, magnitude::cutoffs::kNttSqr, 4, 3);
 });
 
+// One cyclic transform product of 2^range(0) points (MulNttWrapped): the costs behind the
+// transform length choice (mul_ntt.cpp, kCyclicCost).
+void BM_MulNttCyclic(benchmark::State& state) {
+  const std::size_t n = std::size_t{1} << state.range(0);
+  const Natural a = RandomLimbs(n, 12), b = RandomLimbs(n, 13);
+  std::vector<Limb> r(n);
+  for (auto _ : state) {
+    kernels::MulNttWrapped(r.data(), n, a.data(), n, b.data(), n);
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+BENCHMARK(BM_MulNttCyclic)->DenseRange(1, 24)->Unit(benchmark::kMicrosecond);
+
 // Transforms around the length where threads start; range(1) is the thread count.
 void BM_MulNttThreads(benchmark::State& state) {
   kernels::SetThreads(static_cast<unsigned>(state.range(1)));

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -678,6 +679,21 @@ struct PrimeRoots {
 
 PrimeRoots g_roots[3];
 
+// The rows for transforms up to one block are built when the program starts (about 0.1 ms), so
+// that the first short product pays nothing for them; longer rows come on first need.
+template <class F>
+void Prebuild(std::size_t prime) {
+  RootTable& t = g_roots[prime].table;
+  BuildRows<F>(t, 1, cutoffs::kNttBlock);
+  t.built.store(cutoffs::kNttBlock, std::memory_order_release);
+}
+[[maybe_unused]] const bool g_prebuilt = [] {
+  Prebuild<P0>(0);
+  Prebuild<P1>(1);
+  Prebuild<P2>(2);
+  return true;
+}();
+
 // Makes sure prime `prime`'s roots serve transforms of n points.
 const PrimeRoots& PrepareRoots(const Kernels& k, std::size_t prime, std::size_t n) {
   PrimeRoots& r = g_roots[prime];
@@ -944,11 +960,16 @@ void Cyclic(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool s
 
 // ---- Lengths ----
 
-// The relative cost of a cyclic convolution of n points.
-double CyclicCost(std::size_t n) {
-  const double x = static_cast<double>(n);
-  return x * (std::log2(x) + 6.0) + 2000.0;
-}
+// The cost of a cyclic convolution of 2^k points, in microseconds on one thread: measured with
+// BM_MulNttCyclic (kernel_bench) on the machine of cutoffs.h, under a load of other work (which
+// inflates all of them alike). The length choice below compares only their ratios.
+constexpr double kCyclicCost[25] = {1.5,    1.57,   2.26,    2.26,    2.3,     2.99,   6.5,
+                                    8.46,   16.6,   34.5,    71.8,    151,     318,    690,
+                                    1410,   3001,   6470,    14425,   30006,   67585,  140034,
+                                    309404, 594297, 1293711, 2740285};
+static_assert(std::size(kCyclicCost) > static_cast<std::size_t>(std::countr_zero(kMaxPoints)));
+
+double CyclicCost(std::size_t n) { return kCyclicCost[std::countr_zero(n)]; }
 
 struct Length {
   std::size_t n;  // the cyclic convolution's length
