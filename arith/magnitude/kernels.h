@@ -67,9 +67,9 @@ void MulNttWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const 
 // MulNttWrapped with n points, for choosing between them.
 double NttCost(std::size_t an, std::size_t bn);
 double NttWrappedCost(std::size_t n);
-// Whether the transforms use the processor's vector instructions (AVX2) where it has them;
-// true by default unless the environment variable LONGHAND_VECTOR is 0. Off gives the
-// portable loops, so tests can hold one against the other.
+// Whether the transforms and the schoolbook rows use the processor's vector instructions
+// (AVX2) where it has them; true by default unless the environment variable LONGHAND_VECTOR
+// is 0. Off gives the portable loops, so tests can hold one against the other.
 void UseVectorTransforms(bool on);
 bool VectorTransformsInUse();
 // The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by

@@ -255,6 +255,26 @@ TEST(NttTest, PortableLoopsMatchVector) {
     EXPECT_EQ(RunKernel(MulNtt, a, nullptr), portable_sq) << n;
     EXPECT_TRUE(testing::Narrow(ToDigits(portable)) == GmpProductLong(a, b)) << n;
   }
+  // The schoolbook rows, on lengths around the vector width.
+  for (const std::size_t n : std::vector<std::size_t>{1, 3, 7, 8, 9, 17, 40}) {
+    const Natural a = gen.Limbs(n + 5, true), b = gen.Limbs(n);
+    auto schoolbook = [](Limb* r, const Limb* x, std::size_t xn, const Limb* y, std::size_t yn) {
+      std::vector<std::uint64_t> scratch(2 * (xn + yn));
+      if (x == y && xn == yn) {
+        SqrSchoolbook(r, x, xn, scratch.data());
+      } else {
+        MulSchoolbook(r, x, xn, y, yn, scratch.data());
+      }
+    };
+    UseVectorTransforms(false);
+    const Natural portable = RunKernel(schoolbook, a, &b);
+    const Natural portable_sq = RunKernel(schoolbook, b, nullptr);
+    UseVectorTransforms(true);
+    EXPECT_EQ(RunKernel(schoolbook, a, &b), portable) << n;
+    EXPECT_EQ(RunKernel(schoolbook, b, nullptr), portable_sq) << n;
+    EXPECT_EQ(testing::Narrow(ToDigits(portable)), GmpProduct(a, b)) << n;
+    EXPECT_EQ(testing::Narrow(ToDigits(portable_sq)), GmpProduct(b, b)) << n;
+  }
 }
 
 // Transforms of every kind of length: the columns at, just below and above a power of two
