@@ -842,18 +842,18 @@ void OuterStage(const Kernels& k, const PrimeRoots& roots, const Plan& plan, std
   // The butterflies j < l of every block go in parts, made of whole chunks when the roots are
   // made on the fly; pieces are runs of blocks times runs of parts.
   const std::size_t part_max = table ? l : std::min(l, kChunk);
-  const std::size_t parts_min = l / part_max;
-  const std::size_t pieces = plan.Pieces(std::max(blocks, parts_min));
-  std::size_t per_block = parts_min;
+  const std::size_t pieces = plan.Pieces(blocks * (l / 64));
+  std::size_t per_block = 1;
   while (per_block * blocks < pieces && l / per_block > 64) per_block *= 2;
-  const std::size_t groups = std::min(blocks, std::max<std::size_t>(1, pieces / per_block));
+  const std::size_t groups = per_block > 1 ? blocks : std::min(blocks, pieces);
   const std::size_t part = l / per_block;
   const std::size_t chunk = std::min(part, part_max);
-  RunPass(plan, groups, [&](std::size_t g) {
+  RunPass(plan, groups * per_block, [&](std::size_t u) {
     alignas(32) std::uint32_t ra[kChunk], rb[kChunk], rc[kChunk];
+    const std::size_t g = u / per_block, first = u % per_block * part;
     const std::size_t s_begin = g * blocks / groups * span;
     const std::size_t s_end = (g + 1) * blocks / groups * span;
-    for (std::size_t j0 = 0; j0 < l; j0 += chunk) {
+    for (std::size_t j0 = first; j0 < first + part; j0 += chunk) {
       if (Stopped()) return;
       if (radix == 2) {
         const std::uint32_t* w = RowRoots(k, roots, l, inverse, j0, chunk, ra);
@@ -1076,10 +1076,29 @@ void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
     s = Linear(a, an, b, bn, square);
   }
   GarnerPass(s, columns);
-  std::uint64_t carry = 0;
-  CarryColumns(r, columns, s.f(0), s.f(1), s.f(2), carry);
-  if (carry >= kBase) InternalError("transform product overflow");
-  r[columns] = static_cast<Limb>(carry);
+  // The columns carried in runs side by side, each from a carry of 0; then each run's carry out
+  // is added where the next run starts (it rarely travels more than a few limbs).
+  const Plan plan = PlanFor(columns);
+  const std::size_t pieces = plan.Pieces(columns / 65536 + 1);
+  std::vector<std::uint64_t> carries(pieces);
+  RunPass(plan, pieces, [&](std::size_t i) {
+    if (Stopped()) return;
+    const std::size_t begin = i * columns / pieces, end = (i + 1) * columns / pieces;
+    std::uint64_t carry = 0;
+    CarryColumns(r + begin, end - begin, s.f(0) + begin, s.f(1) + begin, s.f(2) + begin, carry);
+    carries[i] = carry;
+  });
+  r[columns] = 0;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    // carry < p0 * 2^57 / kBase + 1 < 2^56, so r[at] + carry fits 64 bits.
+    std::uint64_t carry = carries[i];
+    for (std::size_t at = (i + 1) * columns / pieces; carry != 0; ++at) {
+      if (at > columns) InternalError("transform product overflow");
+      const std::uint64_t x = r[at] + carry;
+      carry = x / kBase;
+      r[at] = static_cast<Limb>(x - carry * kBase);
+    }
+  }
   ReportProgress(1);
 }
 
