@@ -807,7 +807,7 @@ struct Plan {
   std::size_t threads;
   // Pieces a pass of `items` independent items is split into.
   std::size_t Pieces(std::size_t items) const {
-    return threaded ? std::min(items, 4 * threads) : 1;
+    return threaded ? std::clamp<std::size_t>(items, 1, 4 * threads) : 1;
   }
 };
 
