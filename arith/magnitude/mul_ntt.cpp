@@ -809,6 +809,11 @@ struct Plan {
   std::size_t Pieces(std::size_t items) const {
     return threaded ? std::clamp<std::size_t>(items, 1, 4 * threads) : 1;
   }
+  // The same for a linear pass over `words` words, in pieces of at most 2^20 words even on one
+  // thread, so that a cancel request is seen within a few milliseconds.
+  std::size_t LinearPieces(std::size_t items, std::size_t words) const {
+    return std::max(Pieces(items), (words >> 20) + 1);
+  }
 };
 
 void RunPass(const Plan& plan, std::size_t count, const std::function<void(std::size_t)>& task) {
@@ -872,7 +877,7 @@ void OuterStage(const Kernels& k, const PrimeRoots& roots, const Plan& plan, std
 // f[0..n) = a mod p, zero-padded.
 void LoadPass(const Kernels& k, const Plan& plan, std::uint32_t* f, const Limb* a,
               std::size_t an, std::size_t n) {
-  const std::size_t pieces = plan.Pieces(n / 4096 + 1);
+  const std::size_t pieces = plan.LinearPieces(n / 4096 + 1, n);
   RunPass(plan, pieces, [&](std::size_t i) {
     if (Stopped()) return;
     const std::size_t begin = i * n / pieces, end = (i + 1) * n / pieces;
@@ -1039,7 +1044,7 @@ Residues Linear(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bo
 // Garner's step over columns [0, count), split across threads for long ones.
 void GarnerPass(const Residues& s, std::size_t count) {
   const Plan plan = PlanFor(count);
-  const std::size_t pieces = plan.Pieces(count / 8192 + 1);
+  const std::size_t pieces = plan.LinearPieces(count / 8192 + 1, count);
   RunPass(plan, pieces, [&](std::size_t i) {
     if (Stopped()) return;
     const std::size_t begin = i * count / pieces, end = (i + 1) * count / pieces;
@@ -1079,7 +1084,7 @@ void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
   // The columns carried in runs side by side, each from a carry of 0; then each run's carry out
   // is added where the next run starts (it rarely travels more than a few limbs).
   const Plan plan = PlanFor(columns);
-  const std::size_t pieces = plan.Pieces(columns / 65536 + 1);
+  const std::size_t pieces = plan.LinearPieces(columns / 65536 + 1, columns);
   std::vector<std::uint64_t> carries(pieces);
   RunPass(plan, pieces, [&](std::size_t i) {
     if (Stopped()) return;
