@@ -8,6 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +80,59 @@ void BM_Multiply(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
 }
 BENCHMARK(BM_Multiply)->Apply(DecadeArgs)->Arg(100'000'000);
+
+// Shapes: range(0) digits times range(1) digits, the same operands GMP's shape benchmark uses.
+void BM_MulShape(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 5));
+  const Natural b = magnitude::FromDigits(RandomDigits(static_cast<std::size_t>(state.range(1)), 6));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
+}
+void ShapeArgs(benchmark::internal::Benchmark* b) {
+  for (const auto& [n, m] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+           {1'000'000, 1'000'000},
+           {10'000'000, 1'000},
+           {10'000'000, 100'000},
+           {10'000'000, 10'000'000},
+           {100'000'000, 1'000'000},
+           {100'000'000, 100'000'000}}) {
+    b->Args({n, m});
+  }
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_MulShape)->Apply(ShapeArgs);
+
+// The product's cost against its length, n digits times n digits in steps of a few percent
+// (LONGHAND_SWEEP="FROM,TO,PERCENT" in the environment registers it; off by default).
+void BM_MulSweep(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
+  const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 4));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
+}
+const bool kSweepRegistered = [] {
+  const char* env = std::getenv("LONGHAND_SWEEP");
+  if (env == nullptr) return false;
+  double from = 0, to = 0, percent = 0;
+  if (std::sscanf(env, "%lf,%lf,%lf", &from, &to, &percent) != 3 || from < 1 || percent <= 0) {
+    return false;
+  }
+  auto* b = benchmark::RegisterBenchmark("BM_MulSweep", BM_MulSweep);
+  for (double n = from; n <= to; n *= 1 + percent / 100) b->Arg(static_cast<std::int64_t>(n));
+  b->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+// The cost of the checkpoints: the same product with a calculation installed (range(1) = 1),
+// whose checkpoints then load and test its cancel flag, against none (0).
+void BM_MulCheckpoints(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
+  const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 4));
+  magnitude::Work work;
+  const magnitude::WorkScope scope(state.range(1) != 0 ? &work : nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
+}
+BENCHMARK(BM_MulCheckpoints)
+    ->ArgsProduct({{10'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Square(benchmark::State& state) {
   const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
@@ -221,6 +277,19 @@ BENCHMARK(BM_SqrNtt)->Apply([](benchmark::internal::Benchmark* b) {
   DenseAround(b, magnitude::cutoffs::kNttSqr, 4, 3);
 });
 
+// One cyclic transform product of 2^range(0) points (MulNttWrapped): the costs behind the
+// transform length choice (mul_ntt.cpp, kCyclicCost).
+void BM_MulNttCyclic(benchmark::State& state) {
+  const std::size_t n = std::size_t{1} << state.range(0);
+  const Natural a = RandomLimbs(n, 12), b = RandomLimbs(n, 13);
+  std::vector<Limb> r(n);
+  for (auto _ : state) {
+    kernels::MulNttWrapped(r.data(), n, a.data(), n, b.data(), n);
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+BENCHMARK(BM_MulNttCyclic)->DenseRange(1, 24)->Unit(benchmark::kMicrosecond);
+
 // Transforms around the length where threads start; range(1) is the thread count.
 void BM_MulNttThreads(benchmark::State& state) {
   kernels::SetThreads(static_cast<unsigned>(state.range(1)));
@@ -233,6 +302,18 @@ BENCHMARK(BM_MulNttThreads)
                     static_cast<std::int64_t>(magnitude::cutoffs::kNttThreads / 2),
                     static_cast<std::int64_t>(magnitude::cutoffs::kNttThreads)},
                    {1, 8}});
+
+// Whole products on 1, 6 and all threads: range(0) digits each, range(1) threads (0: all).
+void BM_MulThreads(benchmark::State& state) {
+  kernels::SetThreads(static_cast<unsigned>(state.range(1)));
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
+  const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 4));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
+  kernels::SetThreads(0);
+}
+BENCHMARK(BM_MulThreads)
+    ->ArgsProduct({{1'000'000, 10'000'000, 100'000'000}, {1, 6, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // Division rungs by divisor limbs: a 2n-limb dividend by an n-limb divisor.
 void BM_DivKnuth(benchmark::State& state) {
@@ -282,6 +363,12 @@ BENCHMARK(BM_GmpMul)
     ->Arg(10'000'000)
     ->Arg(100'000'000)
     ->Unit(benchmark::kMillisecond);
+
+void BM_GmpMulShape(benchmark::State& state) {
+  GmpPair g(Digits(state), static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) mpz_mul(g.r, g.a, g.b);
+}
+BENCHMARK(BM_GmpMulShape)->Apply(ShapeArgs);
 
 void BM_GmpDiv(benchmark::State& state) {
   GmpPair g(2 * Digits(state), Digits(state));

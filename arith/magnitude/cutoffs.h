@@ -17,6 +17,8 @@ inline constexpr std::size_t kKaratsubaSqr = 6;
 inline constexpr std::size_t kNttMul = 24;
 inline constexpr std::size_t kNttSqr = 28;
 inline constexpr std::size_t kNttThreads = 64;
+inline constexpr std::size_t kNttBlock = 32;
+inline constexpr std::size_t kNttTableRoots = 512;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kShortDivChains = 8;
@@ -48,6 +50,17 @@ inline constexpr std::size_t kNttSqr = 680;
 // average near 20 from other work: 8192 points break even, 16384 save a tenth, 32768 a third
 // (BM_MulNttThreads, 1 against 8 threads).
 inline constexpr std::size_t kNttThreads = std::size_t{1} << 14;
+// Transform points per block (a power of two, 32 to 2^16): stages with butterflies closer than
+// this run block by block, all of a block's inner stages, its pointwise product and its inverse
+// inner stages at once while the block (of both operands) stays in the core's cache; farther
+// stages sweep the whole array. 4096 points (two 16 KiB blocks) beat 2048 and 16384 at 2^20 to
+// 2^22 points (BM_MulNtt).
+inline constexpr std::size_t kNttBlock = std::size_t{1} << 12;
+// Transform points up to which the roots of every stage come from tables kept for the process
+// (a power of two, at least kNttBlock and 512; 24 bytes per point for the three primes);
+// stages of longer transforms make their roots per chunk of 256 on the fly, which costs one
+// product per eight butterflies of those stages.
+inline constexpr std::size_t kNttTableRoots = std::size_t{1} << 16;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

@@ -53,16 +53,25 @@ void MulKaratsuba(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::si
                   Limb* scratch);
 
 // Number-theoretic transform over three primes with a Chinese-remainder step; exact for
-// an + bn <= kNttMaxLimbs. Allocates its own buffers; may use several threads (see Threads()).
-inline constexpr std::size_t kNttMaxLimbs = std::size_t{1} << 24;
+// 1 <= an, bn <= kNttMaxOperand with an + bn <= kNttMaxLimbs, in either order. Allocates its
+// own buffers; may use several threads (see Threads()). Checks the current Work (work.h)
+// between passes: a cancelled calculation throws Cancelled from here, its buffers freed.
+inline constexpr std::size_t kNttMaxOperand = std::size_t{1} << 24;
+inline constexpr std::size_t kNttMaxLimbs = std::size_t{3} << 23;
 void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
-// r[0..n) = a * b modulo kBase^n - 1, for n a power of two up to kNttMaxLimbs / 2 and
-// an, bn <= n: one transform of n points. kBase^n - 1 itself may stand for 0.
+// r[0..n) = a * b modulo kBase^n - 1, for n a power of two from 2 up to kNttMaxOperand and
+// 1 <= an, bn <= n: one cyclic transform of n points. kBase^n - 1 itself may stand for 0.
 void MulNttWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                    std::size_t bn);
-// Whether the transforms use the processor's vector instructions (AVX2) where it has them;
-// true by default. Off gives the portable loops, so tests can hold one against the other.
+// Relative costs (one unit is about one butterfly) of MulNtt on an x bn limbs and of
+// MulNttWrapped with n points, for choosing between them.
+double NttCost(std::size_t an, std::size_t bn);
+double NttWrappedCost(std::size_t n);
+// Whether the transforms and the schoolbook rows use the processor's vector instructions
+// (AVX2) where it has them; true by default unless the environment variable LONGHAND_VECTOR
+// is 0. Off gives the portable loops, so tests can hold one against the other.
 void UseVectorTransforms(bool on);
+bool VectorTransformsInUse();
 // The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by
 // MulNttWrapped instead of the whole product; 0 when the whole product is as cheap.
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
@@ -75,8 +84,9 @@ void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
 // MulRec with scratch of its own.
 void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
 
-// How many threads the transform may use: hardware_concurrency(), or fewer when the
-// environment variable LONGHAND_THREADS or SetThreads() asks for fewer (1 forces one thread).
+// How many threads the transform may use: the processors this process may run on
+// (sched_getaffinity), or fewer when the environment variable LONGHAND_THREADS or SetThreads()
+// asks for fewer (1 forces one thread).
 unsigned Threads();
 // 0 restores the default.
 void SetThreads(unsigned n);

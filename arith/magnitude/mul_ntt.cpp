@@ -5,13 +5,33 @@
 // inverse is decimation in time (bit-reversed in, natural out), so no reordering pass is
 // needed. Butterflies use Montgomery products with lazy reduction: values stay in [0, 4p),
 // which needs 4p < 2^32.
+//
+// Memory is the bottleneck of long transforms, so a transform of n points runs its stages in
+// two parts: the outer stages (butterflies at least kNttBlock apart) each sweep the whole
+// array, with their roots made on the fly from a short table per stage; then every block of
+// kNttBlock points, which fits the core's cache, takes all its inner stages, the pointwise
+// product and the inner stages of the inverse at once. Both parts split across threads.
+//
+// Transform lengths are powers of two. A product whose column count c lies above a power of
+// two n is computed from the cyclic convolution over n points, in which the columns n..c-1
+// wrap onto 0..c-1-n, and the top columns of the product of the two operands' top limbs, which
+// are exactly those wrapped columns; so the cost grows smoothly with c instead of doubling.
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -20,6 +40,7 @@
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
 #include "arith/magnitude/threads.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude::kernels {
 namespace {
@@ -78,11 +99,13 @@ using P0 = Prime<754974721>;  // 45 * 2^24 + 1
 using P1 = Prime<167772161>;  // 5 * 2^25 + 1
 using P2 = Prime<469762049>;  // 7 * 2^26 + 1
 
-static_assert(kNttMaxLimbs <= P0::kMaxLength && kNttMaxLimbs <= P1::kMaxLength &&
-              kNttMaxLimbs <= P2::kMaxLength);
-// A column sum is at most min(an, bn) (kBase - 1)^2 <= kNttMaxLimbs / 2 * 10^18, which must be
+// The longest cyclic transform.
+constexpr std::size_t kMaxPoints = kNttMaxOperand;
+static_assert(kMaxPoints <= P0::kMaxLength && kMaxPoints <= P1::kMaxLength &&
+              kMaxPoints <= P2::kMaxLength);
+// A column sum is at most min(an, bn) (kBase - 1)^2 <= kNttMaxOperand * 10^18, which must be
 // below p0 p1 p2 for the remainders to determine it.
-static_assert(U128{kNttMaxLimbs / 2} * (U128{kBase - 1} * (kBase - 1)) <
+static_assert(U128{kNttMaxOperand} * (U128{kBase - 1} * (kBase - 1)) <
               U128{P0::p} * P1::p * P2::p);
 
 // Twiddle factors for transforms up to n points, in Montgomery form: w[len + j] is the j-th
@@ -274,33 +297,115 @@ LONGHAND_AVX2 inline void NarrowStage(std::uint32_t* a, std::size_t n, const std
   }
 }
 
-// n >= 16.
+// The inner stages of a block of m points, 16 <= m <= kNttBlock: butterflies len = m/2 .. 1.
 template <class F>
-LONGHAND_AVX2 void Forward(std::uint32_t* a, std::size_t n, const std::uint32_t* w) {
+LONGHAND_AVX2 void InnerForward(std::uint32_t* a, std::size_t m, const std::uint32_t* w) {
   const Consts c = MakeConsts<F>();
-  for (std::size_t len = n / 2; len >= 8; len /= 2) WideStage<false>(a, n, len, w + len, c);
-  NarrowStage<false, 4>(a, n, w + 4, c);
-  NarrowStage<false, 2>(a, n, w + 2, c);
-  NarrowStage<false, 1>(a, n, w + 1, c);
+  for (std::size_t len = m / 2; len >= 8; len /= 2) WideStage<false>(a, m, len, w + len, c);
+  NarrowStage<false, 4>(a, m, w + 4, c);
+  NarrowStage<false, 2>(a, m, w + 2, c);
+  NarrowStage<false, 1>(a, m, w + 1, c);
 }
 
 template <class F>
-LONGHAND_AVX2 void Inverse(std::uint32_t* a, std::size_t n, const std::uint32_t* w) {
+LONGHAND_AVX2 void InnerInverse(std::uint32_t* a, std::size_t m, const std::uint32_t* w) {
   const Consts c = MakeConsts<F>();
-  NarrowStage<true, 1>(a, n, w + 1, c);
-  NarrowStage<true, 2>(a, n, w + 2, c);
-  NarrowStage<true, 4>(a, n, w + 4, c);
-  for (std::size_t len = 8; len < n; len *= 2) WideStage<true>(a, n, len, w + len, c);
+  NarrowStage<true, 1>(a, m, w + 1, c);
+  NarrowStage<true, 2>(a, m, w + 2, c);
+  NarrowStage<true, 4>(a, m, w + 4, c);
+  for (std::size_t len = 8; len < m; len *= 2) WideStage<true>(a, m, len, w + len, c);
+}
+
+// tw[0..count) = lo[t] hi, reduced below p; count a multiple of 8.
+template <class F>
+LONGHAND_AVX2 void ChunkRoots(std::uint32_t* tw, const std::uint32_t* lo, std::uint32_t hi,
+                              std::size_t count) {
+  const Consts c = MakeConsts<F>();
+  const __m256i h = _mm256_set1_epi32(static_cast<int>(hi));
+  for (std::size_t t = 0; t < count; t += 8) {
+    const __m256i x = MontMul(Load(lo + t), h, c);
+    Store(tw + t, _mm256_min_epu32(x, _mm256_sub_epi32(x, c.p)));
+  }
+}
+
+// Butterflies j0 .. j0 + count of a stage `len` apart, over the blocks of 2 len that start in
+// [s_begin, s_end); tw[t] is the root of butterfly j0 + t. count a multiple of 8.
+template <class F, bool kInverse>
+LONGHAND_AVX2 void OuterSpan(std::uint32_t* a, std::size_t len, std::size_t j0, std::size_t count,
+                             const std::uint32_t* tw, std::size_t s_begin, std::size_t s_end) {
+  const Consts c = MakeConsts<F>();
+  for (std::size_t s = s_begin; s < s_end; s += 2 * len) {
+    std::uint32_t* x = a + s + j0;
+    std::uint32_t* y = x + len;
+    for (std::size_t t = 0; t < count; t += 8) {
+      __m256i u = Load(x + t), v = Load(y + t);
+      if constexpr (kInverse) {
+        InverseButterfly(u, v, Load(tw + t), c);
+      } else {
+        ForwardButterfly(u, v, Load(tw + t), c);
+      }
+      Store(x + t, u);
+      Store(y + t, v);
+    }
+  }
+}
+
+// Two stages at once, butterflies 2L and L apart, over the blocks of 4L that start in
+// [s_begin, s_end), for the butterflies j0 .. j0 + count of the first quarter of each block:
+// wa[t], wb[t] are the roots of the stage 2L apart at j0 + t and j0 + L + t, wc[t] the root of
+// the stage L apart at j0 + t. Forward: the 2L stage first; inverse: the L stage first.
+template <class F, bool kInverse>
+LONGHAND_AVX2 void OuterSpan4(std::uint32_t* a, std::size_t l, std::size_t j0, std::size_t count,
+                              const std::uint32_t* wa, const std::uint32_t* wb,
+                              const std::uint32_t* wc, std::size_t s_begin, std::size_t s_end) {
+  const Consts c = MakeConsts<F>();
+  for (std::size_t s = s_begin; s < s_end; s += 4 * l) {
+    std::uint32_t* x = a + s + j0;
+    for (std::size_t t = 0; t < count; t += 8) {
+      __m256i x0 = Load(x + t), x1 = Load(x + l + t), x2 = Load(x + 2 * l + t),
+              x3 = Load(x + 3 * l + t);
+      const __m256i ra = Load(wa + t), rb = Load(wb + t), rc = Load(wc + t);
+      if constexpr (kInverse) {
+        InverseButterfly(x0, x1, rc, c);
+        InverseButterfly(x2, x3, rc, c);
+        InverseButterfly(x0, x2, ra, c);
+        InverseButterfly(x1, x3, rb, c);
+      } else {
+        ForwardButterfly(x0, x2, ra, c);
+        ForwardButterfly(x1, x3, rb, c);
+        ForwardButterfly(x0, x1, rc, c);
+        ForwardButterfly(x2, x3, rc, c);
+      }
+      Store(x + t, x0);
+      Store(x + l + t, x1);
+      Store(x + 2 * l + t, x2);
+      Store(x + 3 * l + t, x3);
+    }
+  }
+}
+
+// fa = fa fb k 2^-64 in [0, 2p), m a multiple of 8.
+template <class F>
+LONGHAND_AVX2 void Pointwise(std::uint32_t* fa, const std::uint32_t* fb, std::size_t m,
+                             std::uint32_t k) {
+  const Consts c = MakeConsts<F>();
+  const __m256i kk = _mm256_set1_epi32(static_cast<int>(k));
+  for (std::size_t i = 0; i < m; i += 8) {
+    Store(fa + i, MontMul(MontMul(Load(fa + i), Load(fb + i), c), kk, c));
+  }
 }
 
 }  // namespace avx2
 
-std::atomic<int> g_vector{-1};  // -1: ask the processor
+std::atomic<int> g_vector{-1};  // -1: ask the processor and the environment
 
 bool VectorTransforms() {
   int v = g_vector.load(std::memory_order_relaxed);
   if (v < 0) {
-    v = __builtin_cpu_supports("avx2") ? 1 : 0;
+    // LONGHAND_VECTOR=0 keeps the portable loops (for testing them on a machine with AVX2).
+    const char* env = std::getenv("LONGHAND_VECTOR");
+    const bool off = env != nullptr && env[0] == '0';
+    v = !off && __builtin_cpu_supports("avx2") ? 1 : 0;
     g_vector.store(v, std::memory_order_relaxed);
   }
   return v == 1;
@@ -329,87 +434,287 @@ template <class Stage>
   }
 }
 
-// In place, values in [0, 2p) in and out; output in bit-reversed order.
+// ---- The portable loops ----
+namespace portable {
+
 template <class F>
-[[gnu::always_inline]] inline void Forward(std::uint32_t* a, std::size_t n,
-                                           const std::uint32_t* w) {
-#if defined(__x86_64__)
-  if (n >= 16 && VectorTransforms()) return avx2::Forward<F>(a, n, w);
-#endif
-  for (std::size_t len = n / 2; len >= 1; len /= 2) {
-    ByWidth(len, [&]<std::size_t kWidth>() { ForwardStage<F, kWidth>(a, n, len, w + len); });
+void InnerForward(std::uint32_t* a, std::size_t m, const std::uint32_t* w) {
+  for (std::size_t len = m / 2; len >= 1; len /= 2) {
+    ByWidth(len, [&]<std::size_t kWidth>() { ForwardStage<F, kWidth>(a, m, len, w + len); });
   }
 }
 
-// In place, bit-reversed input in [0, 2p), natural output in [0, 4p).
 template <class F>
-[[gnu::always_inline]] inline void Inverse(std::uint32_t* a, std::size_t n,
-                                           const std::uint32_t* w) {
-#if defined(__x86_64__)
-  if (n >= 16 && VectorTransforms()) return avx2::Inverse<F>(a, n, w);
-#endif
-  for (std::size_t len = 1; len < n; len *= 2) {
-    ByWidth(len, [&]<std::size_t kWidth>() { InverseStage<F, kWidth>(a, n, len, w + len); });
+void InnerInverse(std::uint32_t* a, std::size_t m, const std::uint32_t* w) {
+  for (std::size_t len = 1; len < m; len *= 2) {
+    ByWidth(len, [&]<std::size_t kWidth>() { InverseStage<F, kWidth>(a, m, len, w + len); });
   }
 }
+
+template <class F>
+std::uint32_t Reduce(std::uint32_t x) {
+  return x >= F::p ? x - F::p : x;
+}
+
+template <class F>
+void ChunkRoots(std::uint32_t* tw, const std::uint32_t* lo, std::uint32_t hi, std::size_t count) {
+  for (std::size_t t = 0; t < count; ++t) tw[t] = Reduce<F>(F::Mul(lo[t], hi));
+}
+
+template <class F, bool kInverse>
+void OuterSpan(std::uint32_t* a, std::size_t len, std::size_t j0, std::size_t count,
+               const std::uint32_t* tw, std::size_t s_begin, std::size_t s_end) {
+  constexpr std::uint32_t p2 = 2 * F::p;
+  for (std::size_t s = s_begin; s < s_end; s += 2 * len) {
+    std::uint32_t* x = a + s + j0;
+    std::uint32_t* y = x + len;
+    for (std::size_t t = 0; t < count; ++t) {
+      if constexpr (kInverse) {
+        const std::uint32_t u0 = x[t];
+        const std::uint32_t u = std::min(u0, u0 - p2);
+        const std::uint32_t v = F::Mul(y[t], tw[t]);
+        x[t] = u + v;
+        y[t] = u + p2 - v;
+      } else {
+        const std::uint32_t u = x[t], v = y[t];
+        const std::uint32_t sum = u + v;
+        x[t] = std::min(sum, sum - p2);
+        y[t] = F::Mul(u + p2 - v, tw[t]);
+      }
+    }
+  }
+}
+
+template <class F, bool kInverse>
+void OuterSpan4(std::uint32_t* a, std::size_t l, std::size_t j0, std::size_t count,
+                const std::uint32_t* wa, const std::uint32_t* wb, const std::uint32_t* wc,
+                std::size_t s_begin, std::size_t s_end) {
+  for (std::size_t s = s_begin; s < s_end; s += 4 * l) {
+    if constexpr (kInverse) {
+      OuterSpan<F, true>(a + s, l, j0, count, wc, 0, 2 * l);
+      OuterSpan<F, true>(a + s + 2 * l, l, j0, count, wc, 0, 2 * l);
+      OuterSpan<F, true>(a + s, 2 * l, j0, count, wa, 0, 4 * l);
+      OuterSpan<F, true>(a + s, 2 * l, j0 + l, count, wb, 0, 4 * l);
+    } else {
+      OuterSpan<F, false>(a + s, 2 * l, j0, count, wa, 0, 4 * l);
+      OuterSpan<F, false>(a + s, 2 * l, j0 + l, count, wb, 0, 4 * l);
+      OuterSpan<F, false>(a + s, l, j0, count, wc, 0, 2 * l);
+      OuterSpan<F, false>(a + s + 2 * l, l, j0, count, wc, 0, 2 * l);
+    }
+  }
+}
+
+template <class F>
+void Pointwise(std::uint32_t* fa, const std::uint32_t* fb, std::size_t m, std::uint32_t k) {
+  for (std::size_t i = 0; i < m; ++i) fa[i] = F::Mul(F::Mul(fa[i], fb[i]), k);
+}
+
+}  // namespace portable
 
 // f = a mod p, zero-padded to n.
 template <class F>
-[[gnu::always_inline]] inline void Load(std::uint32_t* f, const Limb* a, std::size_t an,
-                                        std::size_t n) {
+void LoadResidues(std::uint32_t* f, const Limb* a, std::size_t an, std::size_t n) {
   for (std::size_t i = 0; i < an; ++i) f[i] = a[i] % F::p;
   std::fill(f + an, f + n, 0u);
 }
 
-// fa = fa fb / n mod p in [0, 2p), for fa, fb in [0, 2p); k = n^-1 2^64 mod p.
+// ---- Root tables ----
+
+// Rows of roots in Montgomery form, below p: w[len + j] is the j-th power of a primitive
+// (2 len)-th root of unity, for len = 1, 2, 4, ... and j < len. A row does not depend on the
+// transform length, so one table serves every transform; rows are built on first need, up to
+// kTablePoints (cutoffs::kNttTableRoots; 1.5 MiB for the six tables), and never change after.
+constexpr std::size_t kTablePoints = cutoffs::kNttTableRoots;
+// Roots of outer stages whose rows lie past the table are made per chunk of this many.
+constexpr std::size_t kChunk = 256;
+static_assert(cutoffs::kNttBlock >= 32 && std::has_single_bit(cutoffs::kNttBlock) &&
+              cutoffs::kNttBlock <= kTablePoints && 2 * kChunk <= kTablePoints &&
+              std::has_single_bit(kTablePoints));
+
+struct RootTable {
+  std::uint32_t forward[kTablePoints];
+  std::uint32_t inverse[kTablePoints];
+  std::atomic<std::size_t> built{1};  // rows below this length are there
+};
+
+// row[0..count) of the row for len, count <= len.
 template <class F>
-[[gnu::always_inline]] inline void Pointwise(std::uint32_t* fa, const std::uint32_t* fb,
-                                             std::size_t n, std::uint32_t k) {
-  for (std::size_t i = 0; i < n; ++i) fa[i] = F::Mul(F::Mul(fa[i], fb[i]), k);
-}
-
-// The per-prime steps; prime picks P0, P1 or P2. (No target_clones here: its ifunc resolvers
-// run before sanitizer runtimes start, and these linear passes gain nothing measurable.)
-void LoadForward(int prime, std::uint32_t* f, const Limb* a, std::size_t an, std::size_t n,
-                 const std::uint32_t* w) {
-  switch (prime) {
-    case 0:
-      Load<P0>(f, a, an, n);
-      Forward<P0>(f, n, w);
-      break;
-    case 1:
-      Load<P1>(f, a, an, n);
-      Forward<P1>(f, n, w);
-      break;
-    default:
-      Load<P2>(f, a, an, n);
-      Forward<P2>(f, n, w);
-      break;
+void BuildRow(std::uint32_t* row, std::size_t len, bool inverse, std::size_t count) {
+  std::uint64_t root = PowMod(F::kGenerator, (F::p - 1) / (2 * len), F::p);
+  if (inverse) root = PowMod(root, F::p - 2, F::p);
+  const std::uint32_t root_m = F::ToMontgomery(static_cast<std::uint32_t>(root));
+  const std::size_t first = std::min(count, kChunk);
+  row[0] = portable::Reduce<F>(F::ToMontgomery(1));
+  for (std::size_t j = 1; j < first; ++j) row[j] = portable::Reduce<F>(F::Mul(row[j - 1], root_m));
+  if (count > kChunk) {  // blocks of independent products
+    const std::uint32_t step = portable::Reduce<F>(F::Mul(row[kChunk - 1], root_m));
+    std::uint32_t scale = step;
+    for (std::size_t b = kChunk; b < count; b += kChunk) {
+      for (std::size_t j = 0; j < kChunk; ++j) row[b + j] = portable::Reduce<F>(F::Mul(row[j], scale));
+      scale = portable::Reduce<F>(F::Mul(scale, step));
+    }
   }
 }
 
-void MultiplyInverse(int prime, std::uint32_t* fa, const std::uint32_t* fb, std::size_t n,
-                     const std::uint32_t* w) {
-  switch (prime) {
-    case 0:
-      Pointwise<P0>(
-          fa, fb, n,
-          static_cast<std::uint32_t>(PowMod(n % P0::p, P0::p - 2, P0::p) * P0::kR2 % P0::p));
-      Inverse<P0>(fa, n, w);
-      break;
-    case 1:
-      Pointwise<P1>(
-          fa, fb, n,
-          static_cast<std::uint32_t>(PowMod(n % P1::p, P1::p - 2, P1::p) * P1::kR2 % P1::p));
-      Inverse<P1>(fa, n, w);
-      break;
-    default:
-      Pointwise<P2>(
-          fa, fb, n,
-          static_cast<std::uint32_t>(PowMod(n % P2::p, P2::p - 2, P2::p) * P2::kR2 % P2::p));
-      Inverse<P2>(fa, n, w);
-      break;
+// The roots of one outer stage past the table: lo[t] = w^t for t < kChunk and
+// hi[c] = w^(c kChunk), w a primitive (2 len)-th root; kept for later calls.
+struct StageRoots {
+  std::vector<std::uint32_t> lo, hi;
+};
+
+template <class F>
+void BuildStage(StageRoots& s, std::size_t len, bool inverse) {
+  s.lo.resize(kChunk);
+  BuildRow<F>(s.lo.data(), len, inverse, kChunk);
+  std::uint64_t root = PowMod(F::kGenerator, (F::p - 1) / (2 * len), F::p);
+  if (inverse) root = PowMod(root, F::p - 2, F::p);
+  const std::uint32_t step =
+      F::ToMontgomery(static_cast<std::uint32_t>(PowMod(root, kChunk, F::p)));
+  s.hi.resize(len / kChunk);
+  s.hi[0] = portable::Reduce<F>(F::ToMontgomery(1));
+  for (std::size_t c = 1; c < s.hi.size(); ++c) {
+    s.hi[c] = portable::Reduce<F>(F::Mul(s.hi[c - 1], portable::Reduce<F>(step)));
   }
+}
+
+// ---- One prime's kernels, picked once per call ----
+
+struct Kernels {
+  std::uint32_t p;
+  void (*load)(std::uint32_t*, const Limb*, std::size_t, std::size_t);
+  void (*inner_forward)(std::uint32_t*, std::size_t, const std::uint32_t*);
+  void (*inner_inverse)(std::uint32_t*, std::size_t, const std::uint32_t*);
+  void (*chunk_roots)(std::uint32_t*, const std::uint32_t*, std::uint32_t, std::size_t);
+  void (*outer_forward)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
+                        const std::uint32_t*, std::size_t, std::size_t);
+  void (*outer_inverse)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
+                        const std::uint32_t*, std::size_t, std::size_t);
+  void (*outer4_forward)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
+                         const std::uint32_t*, const std::uint32_t*, const std::uint32_t*,
+                         std::size_t, std::size_t);
+  void (*outer4_inverse)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
+                         const std::uint32_t*, const std::uint32_t*, const std::uint32_t*,
+                         std::size_t, std::size_t);
+  void (*pointwise)(std::uint32_t*, const std::uint32_t*, std::size_t, std::uint32_t);
+  void (*build_rows)(RootTable&, std::size_t, std::size_t);
+  void (*build_stage)(StageRoots&, std::size_t, bool);
+  std::uint32_t (*scale)(std::size_t);  // n^-1 2^64 mod p
+};
+
+template <class F>
+void BuildRows(RootTable& t, std::size_t from, std::size_t to) {
+  for (std::size_t len = from; len < to; len *= 2) {
+    BuildRow<F>(t.forward + len, len, false, len);
+    BuildRow<F>(t.inverse + len, len, true, len);
+  }
+}
+
+template <class F>
+std::uint32_t Scale(std::size_t n) {
+  return static_cast<std::uint32_t>(PowMod(n % F::p, F::p - 2, F::p) * F::kR2 % F::p);
+}
+
+#if defined(__x86_64__)
+template <class F>
+void VectorInnerForward(std::uint32_t* a, std::size_t m, const std::uint32_t* w) {
+  if (m >= 16) return avx2::InnerForward<F>(a, m, w);
+  portable::InnerForward<F>(a, m, w);
+}
+template <class F>
+void VectorInnerInverse(std::uint32_t* a, std::size_t m, const std::uint32_t* w) {
+  if (m >= 16) return avx2::InnerInverse<F>(a, m, w);
+  portable::InnerInverse<F>(a, m, w);
+}
+template <class F>
+void VectorPointwise(std::uint32_t* fa, const std::uint32_t* fb, std::size_t m, std::uint32_t k) {
+  if (m >= 16) return avx2::Pointwise<F>(fa, fb, m, k);
+  portable::Pointwise<F>(fa, fb, m, k);
+}
+#endif
+
+template <class F>
+constexpr Kernels MakeKernels(bool vector) {
+  Kernels k{F::p,
+            &LoadResidues<F>,
+            &portable::InnerForward<F>,
+            &portable::InnerInverse<F>,
+            &portable::ChunkRoots<F>,
+            &portable::OuterSpan<F, false>,
+            &portable::OuterSpan<F, true>,
+            &portable::OuterSpan4<F, false>,
+            &portable::OuterSpan4<F, true>,
+            &portable::Pointwise<F>,
+            &BuildRows<F>,
+            &BuildStage<F>,
+            &Scale<F>};
+#if defined(__x86_64__)
+  if (vector) {
+    k.inner_forward = &VectorInnerForward<F>;
+    k.inner_inverse = &VectorInnerInverse<F>;
+    k.chunk_roots = &avx2::ChunkRoots<F>;
+    k.outer_forward = &avx2::OuterSpan<F, false>;
+    k.outer_inverse = &avx2::OuterSpan<F, true>;
+    k.outer4_forward = &avx2::OuterSpan4<F, false>;
+    k.outer4_inverse = &avx2::OuterSpan4<F, true>;
+    k.pointwise = &VectorPointwise<F>;
+  }
+#else
+  (void)vector;
+#endif
+  return k;
+}
+
+constexpr Kernels kPortable[3] = {MakeKernels<P0>(false), MakeKernels<P1>(false),
+                                  MakeKernels<P2>(false)};
+constexpr Kernels kVector[3] = {MakeKernels<P0>(true), MakeKernels<P1>(true),
+                                MakeKernels<P2>(true)};
+
+// The tables of each prime: rows up to table.built, and the roots of the outer stages past the
+// table (an entry per log2(len), set once under m and never changed after).
+struct PrimeRoots {
+  RootTable table;
+  std::mutex m;
+  std::unique_ptr<StageRoots> forward_stages[32], inverse_stages[32];
+};
+
+PrimeRoots g_roots[3];
+
+// The rows for transforms up to one block are built when the program starts (about 0.1 ms), so
+// that the first short product pays nothing for them; longer rows come on first need.
+template <class F>
+void Prebuild(std::size_t prime) {
+  RootTable& t = g_roots[prime].table;
+  BuildRows<F>(t, 1, cutoffs::kNttBlock);
+  t.built.store(cutoffs::kNttBlock, std::memory_order_release);
+}
+[[maybe_unused]] const bool g_prebuilt = [] {
+  Prebuild<P0>(0);
+  Prebuild<P1>(1);
+  Prebuild<P2>(2);
+  return true;
+}();
+
+// Makes sure prime `prime`'s roots serve transforms of n points.
+const PrimeRoots& PrepareRoots(const Kernels& k, std::size_t prime, std::size_t n) {
+  PrimeRoots& r = g_roots[prime];
+  const std::size_t rows = std::min(n, kTablePoints);
+  if (r.table.built.load(std::memory_order_acquire) >= rows && n <= kTablePoints) return r;
+  std::lock_guard<std::mutex> lock(r.m);
+  const std::size_t built = r.table.built.load(std::memory_order_relaxed);
+  if (built < rows) {
+    k.build_rows(r.table, built, rows);
+    r.table.built.store(rows, std::memory_order_release);
+  }
+  for (std::size_t len = kTablePoints; len < n; len *= 2) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(len));
+    if (r.forward_stages[at] != nullptr) continue;
+    auto f = std::make_unique<StageRoots>(), i = std::make_unique<StageRoots>();
+    k.build_stage(*f, len, false);
+    k.build_stage(*i, len, true);
+    r.forward_stages[at] = std::move(f);
+    r.inverse_stages[at] = std::move(i);
+  }
+  return r;
 }
 
 // Garner's step, per column and independent across columns: from the remainders in [0, 4p)
@@ -461,110 +766,290 @@ void CarryColumns(Limb* r, std::size_t count, const std::uint32_t* f0, const std
   }
 }
 
-}  // namespace
+// ---- Buffers ----
 
-namespace {
-
-// Forward and inverse roots of prime `prime` for transforms up to n points.
-void MakeRoots(std::size_t prime, std::uint32_t* forward, std::uint32_t* inverse, std::size_t n) {
-  switch (prime) {
-    case 0:
-      Twiddles<P0>(forward, n, false);
-      Twiddles<P0>(inverse, n, true);
-      break;
-    case 1:
-      Twiddles<P1>(forward, n, false);
-      Twiddles<P1>(inverse, n, true);
-      break;
-    default:
-      Twiddles<P2>(forward, n, false);
-      Twiddles<P2>(inverse, n, true);
-      break;
-  }
-}
-
-// Root tables do not depend on the transform length (row len serves every length above 2 len),
-// so the tables for transforms up to kCachedRootPoints are built once per prime, on first use,
-// and kept: 6 tables of 256 KiB. Longer transforms build theirs per call.
-constexpr std::size_t kCachedRootPoints = std::size_t{1} << 16;
-
-struct CachedRoots {
-  std::vector<std::uint32_t> forward, inverse;
+struct FreeDeleter {
+  void operator()(std::uint32_t* p) const noexcept { std::free(p); }
 };
+using Buffer = std::unique_ptr<std::uint32_t[], FreeDeleter>;
 
-const CachedRoots& Cached(std::size_t prime) {
-  static CachedRoots tables[3];
-  static std::once_flag once[3];
-  std::call_once(once[prime], [prime] {
-    CachedRoots& t = tables[prime];
-    t.forward.resize(kCachedRootPoints);
-    t.inverse.resize(kCachedRootPoints);
-    MakeRoots(prime, t.forward.data(), t.inverse.data(), kCachedRootPoints);
-  });
-  return tables[prime];
-}
-
-// The cyclic convolution of a and b over n points (an, bn <= n), left as Garner's f0, f1, f2.
-// Memory: the three primes' results (3n words) and, per prime in flight, b's transform and the
-// two root tables (3n words): 6n words on one thread, 12n when the primes run side by side.
-// Everything is allocated before any thread starts, so running out of memory throws
-// std::bad_alloc in the caller's thread.
-class Convolution {
- public:
-  Convolution(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, std::size_t n);
-  const std::uint32_t* f(std::size_t prime) const { return result(prime); }
-
- private:
-  std::uint32_t* result(std::size_t prime) const { return buffer_.get() + prime * n_; }
-  // Work array k (0: b, 1: forward roots, 2: inverse roots) of work set `set`.
-  std::uint32_t* work(std::size_t set, std::size_t k) const {
-    return buffer_.get() + (3 + set * 3 + k) * n_;
-  }
-  std::size_t n_;
-  std::unique_ptr<std::uint32_t[]> buffer_;
-};
-
-Convolution::Convolution(const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
-                         std::size_t n)
-    : n_(n) {
-  const bool square = a == b && an == bn;
-  const bool threaded = n >= cutoffs::kNttThreads && Threads() > 1;
-  buffer_ = std::make_unique_for_overwrite<std::uint32_t[]>((3 + (threaded ? 9 : 3)) * n);
-  // Everything for one prime, in the work set given.
-  auto run = [&](std::size_t prime, std::size_t set) {
-    std::uint32_t* fb = square ? result(prime) : work(set, 0);
-    const std::uint32_t* roots = nullptr;
-    const std::uint32_t* inverse_roots = nullptr;
-    if (n <= kCachedRootPoints) {
-      const CachedRoots& cached = Cached(prime);
-      roots = cached.forward.data();
-      inverse_roots = cached.inverse.data();
-    } else {
-      MakeRoots(prime, work(set, 1), work(set, 2), n);
-      roots = work(set, 1);
-      inverse_roots = work(set, 2);
-    }
-    const int p = static_cast<int>(prime);
-    LoadForward(p, result(prime), a, an, n, roots);
-    if (!square) LoadForward(p, fb, b, bn, n, roots);
-    MultiplyInverse(p, result(prime), fb, n, inverse_roots);
-  };
-  if (threaded) {
-    // One round of threads, one per prime: starting threads costs more than a finer split
-    // into six transforms saves.
-    ParallelFor(3, [&](std::size_t prime) { run(prime, prime); });
-    // Garner's step is independent per column; split it where that outweighs waking workers.
-    const std::size_t parts = n >= 4 * cutoffs::kNttThreads ? 8 : 1;
-    const std::size_t chunk = (n + parts - 1) / parts;
-    ParallelFor(parts, [&](std::size_t i) {
-      const std::size_t begin = std::min(n, i * chunk);
-      const std::size_t end = std::min(n, begin + chunk);
-      Garner(result(0) + begin, result(1) + begin, result(2) + begin, end - begin);
-    });
+// Uninitialised words; long buffers on huge pages where the system offers them, which takes
+// most of the cost of first touching fresh memory away.
+Buffer Allocate(std::size_t words) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  std::size_t bytes = std::max<std::size_t>(words, 1) * sizeof(std::uint32_t);
+  void* p = nullptr;
+  if (bytes >= 2 * kHuge) {
+    bytes = (bytes + kHuge - 1) / kHuge * kHuge;
+    p = std::aligned_alloc(kHuge, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p != nullptr) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
   } else {
-    for (std::size_t prime = 0; prime < 3; ++prime) run(prime, 0);
-    Garner(result(0), result(1), result(2), n);
+    p = std::malloc(bytes);
   }
+  if (p == nullptr) throw std::bad_alloc();
+  return Buffer(static_cast<std::uint32_t*>(p));
+}
+
+// ---- Passes ----
+
+// Whether the current calculation was cancelled; pieces of a pass return early on it, and the
+// caller's Checkpoint() after the pass throws.
+bool Stopped() {
+  const Work* work = CurrentWork();
+  return work != nullptr && work->IsCancelled();
+}
+
+// How one transform runs: on the pool or on the calling thread.
+struct Plan {
+  bool threaded;
+  std::size_t threads;
+  // Pieces a pass of `items` independent items is split into.
+  std::size_t Pieces(std::size_t items) const {
+    return threaded ? std::clamp<std::size_t>(items, 1, 4 * threads) : 1;
+  }
+  // The same for a linear pass over `words` words, in pieces of at most 2^20 words even on one
+  // thread, so that a cancel request is seen within a few milliseconds.
+  std::size_t LinearPieces(std::size_t items, std::size_t words) const {
+    return std::max(Pieces(items), (words >> 20) + 1);
+  }
+};
+
+void RunPass(const Plan& plan, std::size_t count, const std::function<void(std::size_t)>& task) {
+  if (plan.threaded && count > 1) {
+    ParallelFor(count, task);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) task(i);
+  }
+  Checkpoint();
+}
+
+// The roots of butterflies j0 .. j0 + count of the stage `len` apart: the table's row, or made
+// into buf (count <= kChunk, within one chunk).
+const std::uint32_t* RowRoots(const Kernels& k, const PrimeRoots& roots, std::size_t len,
+                              bool inverse, std::size_t j0, std::size_t count,
+                              std::uint32_t* buf) {
+  if (len < kTablePoints) return (inverse ? roots.table.inverse : roots.table.forward) + len + j0;
+  const StageRoots& stage =
+      *(inverse ? roots.inverse_stages : roots.forward_stages)[std::countr_zero(len)];
+  k.chunk_roots(buf, stage.lo.data() + j0 % kChunk, stage.hi[j0 / kChunk], count);
+  return buf;
+}
+
+// Outer stages over a[0..n): one stage with butterflies l apart (radix 2), or two with
+// butterflies 2l and l apart in one sweep (radix 4); l >= kNttBlock.
+void OuterStage(const Kernels& k, const PrimeRoots& roots, const Plan& plan, std::uint32_t* a,
+                std::size_t n, std::size_t l, bool inverse, int radix) {
+  const std::size_t span = static_cast<std::size_t>(radix) * l;  // a block
+  const std::size_t blocks = n / span;
+  const bool table = static_cast<std::size_t>(radix / 2) * l < kTablePoints;
+  // The butterflies j < l of every block go in parts, made of whole chunks when the roots are
+  // made on the fly; pieces are runs of blocks times runs of parts.
+  const std::size_t part_max = table ? l : std::min(l, kChunk);
+  const std::size_t pieces = plan.Pieces(blocks * (l / 64));
+  std::size_t per_block = 1;
+  while (per_block * blocks < pieces && l / per_block > 64) per_block *= 2;
+  const std::size_t groups = per_block > 1 ? blocks : std::min(blocks, pieces);
+  const std::size_t part = l / per_block;
+  const std::size_t chunk = std::min(part, part_max);
+  RunPass(plan, groups * per_block, [&](std::size_t u) {
+    alignas(32) std::uint32_t ra[kChunk], rb[kChunk], rc[kChunk];
+    const std::size_t g = u / per_block, first = u % per_block * part;
+    const std::size_t s_begin = g * blocks / groups * span;
+    const std::size_t s_end = (g + 1) * blocks / groups * span;
+    for (std::size_t j0 = first; j0 < first + part; j0 += chunk) {
+      if (Stopped()) return;
+      if (radix == 2) {
+        const std::uint32_t* w = RowRoots(k, roots, l, inverse, j0, chunk, ra);
+        (inverse ? k.outer_inverse : k.outer_forward)(a, l, j0, chunk, w, s_begin, s_end);
+      } else {
+        const std::uint32_t* wa = RowRoots(k, roots, 2 * l, inverse, j0, chunk, ra);
+        const std::uint32_t* wb = RowRoots(k, roots, 2 * l, inverse, j0 + l, chunk, rb);
+        const std::uint32_t* wc = RowRoots(k, roots, l, inverse, j0, chunk, rc);
+        (inverse ? k.outer4_inverse : k.outer4_forward)(a, l, j0, chunk, wa, wb, wc, s_begin,
+                                                       s_end);
+      }
+    }
+  });
+}
+
+// f[0..n) = a mod p, zero-padded.
+void LoadPass(const Kernels& k, const Plan& plan, std::uint32_t* f, const Limb* a,
+              std::size_t an, std::size_t n) {
+  const std::size_t pieces = plan.LinearPieces(n / 4096 + 1, n);
+  RunPass(plan, pieces, [&](std::size_t i) {
+    if (Stopped()) return;
+    const std::size_t begin = i * n / pieces, end = (i + 1) * n / pieces;
+    const std::size_t in = std::min(end, std::max(begin, an));
+    k.load(f + begin, a + begin, in - begin, end - begin);
+  });
+}
+
+// fa = the cyclic convolution of a and b over n points modulo one prime, values in [0, 4p);
+// fb (n words) is scratch, unused for a square.
+void ConvolvePrime(const Kernels& k, const PrimeRoots& roots, const Plan& plan, const Limb* a,
+                   std::size_t an, const Limb* b, std::size_t bn, bool square, std::uint32_t* fa,
+                   std::uint32_t* fb, std::size_t n) {
+  const std::size_t block = std::min(n, cutoffs::kNttBlock);
+  std::size_t outer = 0;
+  for (std::size_t len = n / 2; len >= block; len /= 2) ++outer;
+  const double passes = static_cast<double>((square ? 2 : 4) + (square ? 2 : 3) * outer);
+  double done = 0;
+  auto step = [&](double count) {
+    done += count;
+    ReportProgress(done / passes);
+  };
+  LoadPass(k, plan, fa, a, an, n);
+  if (!square) LoadPass(k, plan, fb, b, bn, n);
+  step(square ? 1 : 2);
+  for (std::size_t len = n / 2; len >= block;) {
+    const int radix = len / 2 >= block ? 4 : 2;
+    const std::size_t l = radix == 4 ? len / 2 : len;
+    OuterStage(k, roots, plan, fa, n, l, false, radix);
+    if (!square) OuterStage(k, roots, plan, fb, n, l, false, radix);
+    step(square ? radix / 2 : radix);
+    len = l / 2;
+  }
+  // Each block: the inner stages of both operands, the product and the inverse inner stages.
+  const std::uint32_t scale = k.scale(n);
+  const std::size_t blocks = n / block;
+  const std::size_t pieces = plan.Pieces(blocks);
+  RunPass(plan, pieces, [&](std::size_t i) {
+    for (std::size_t j = i * blocks / pieces; j < (i + 1) * blocks / pieces; ++j) {
+      if (Stopped()) return;
+      std::uint32_t* x = fa + j * block;
+      std::uint32_t* y = square ? x : fb + j * block;
+      k.inner_forward(x, block, roots.table.forward);
+      if (!square) k.inner_forward(y, block, roots.table.forward);
+      k.pointwise(x, y, block, scale);
+      k.inner_inverse(x, block, roots.table.inverse);
+    }
+  });
+  step(square ? 1 : 2);
+  for (std::size_t len = block; len < n;) {
+    const int radix = 4 * len <= n ? 4 : 2;
+    OuterStage(k, roots, plan, fa, n, len, true, radix);
+    step(radix / 2);
+    len *= static_cast<std::size_t>(radix);
+  }
+}
+
+Plan PlanFor(std::size_t n) {
+  const unsigned threads = Threads();
+  return {n >= cutoffs::kNttThreads && threads > 1, threads};
+}
+
+const Kernels* PickKernels() { return VectorTransforms() ? kVector : kPortable; }
+
+// Three primes' residues of some columns: prime k's at f(k)[0..).
+struct Residues {
+  Buffer buffer;
+  std::size_t stride = 0;
+  std::uint32_t* f(std::size_t k) const { return buffer.get() + k * stride; }
+};
+
+// The cyclic convolution over n points (an, bn <= n) into out.f(k)[0..n), out.stride >= n.
+void Cyclic(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square,
+            std::size_t n, const Residues& out) {
+  const Kernels* kernels = PickKernels();
+  const Plan plan = PlanFor(n);
+  Buffer fb = square ? Buffer() : Allocate(n);
+  for (std::size_t prime = 0; prime < 3; ++prime) {
+    const ProgressStage stage(static_cast<double>(prime) / 3, static_cast<double>(prime + 1) / 3);
+    const Kernels& k = kernels[prime];
+    const PrimeRoots& roots = PrepareRoots(k, prime, n);
+    ConvolvePrime(k, roots, plan, a, an, b, bn, square, out.f(prime), fb.get(), n);
+  }
+}
+
+// ---- Lengths ----
+
+// The cost of a cyclic convolution of 2^k points, in microseconds on one thread: measured with
+// BM_MulNttCyclic (kernel_bench) on the machine of cutoffs.h, under a load of other work (which
+// inflates all of them alike). The length choice below compares only their ratios.
+constexpr double kCyclicCost[25] = {1.5,    1.57,   2.26,    2.26,    2.3,     2.99,   6.5,
+                                    8.46,   16.6,   34.5,    71.8,    151,     318,    690,
+                                    1410,   3001,   6470,    14425,   30006,   67585,  140034,
+                                    309404, 594297, 1293711, 2740285};
+static_assert(std::size(kCyclicCost) > static_cast<std::size_t>(std::countr_zero(kMaxPoints)));
+
+double CyclicCost(std::size_t n) { return kCyclicCost[std::countr_zero(n)]; }
+
+struct Length {
+  std::size_t n;  // the cyclic convolution's length
+  double cost;
+};
+
+// The transform length for the product of an and bn limbs (an + bn - 1 columns): the power of
+// two at or above the columns, or the one below with the wrapped columns computed apart, which
+// needs n >= max(an, bn) so that neither operand itself wraps. The wrapped part is kept to at
+// most n / 2 columns, so that its own product is shorter than the main one.
+Length ChooseLength(std::size_t an, std::size_t bn) {
+  const std::size_t columns = an + bn - 1;
+  const std::size_t up = std::bit_ceil(columns);
+  Length best{up, up <= kMaxPoints ? CyclicCost(up) : std::numeric_limits<double>::infinity()};
+  const std::size_t down = std::bit_floor(columns);
+  if (down < columns && down <= kMaxPoints && down >= std::max(an, bn) &&
+      columns - down <= down / 2) {
+    const std::size_t e = columns - down;
+    const double cost = CyclicCost(down) + ChooseLength(e, e).cost;
+    if (cost < best.cost) best = {down, cost};
+  }
+  return best;
+}
+
+// All an + bn - 1 columns of a * b modulo each prime, in [0, 4p).
+Residues Linear(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square) {
+  const std::size_t columns = an + bn - 1;
+  const Length length = ChooseLength(an, bn);
+  const std::size_t n = length.n;
+  Residues out;
+  out.stride = std::max(n, columns);
+  out.buffer = Allocate(3 * out.stride);
+  if (n >= columns) {
+    Cyclic(a, an, b, bn, square, n, out);
+    return out;
+  }
+  // Columns n + t, t < e, wrapped onto column t. They are the top e columns of the product of
+  // the top e limbs of each operand (a column at or above n takes both factors from those).
+  const std::size_t e = columns - n;
+  const double main_share = CyclicCost(n) / length.cost;
+  {
+    const ProgressStage stage(0, main_share);
+    Cyclic(a, an, b, bn, square, n, out);
+  }
+  const ProgressStage stage(main_share, 1);
+  const Residues top = Linear(a + an - e, e, b + bn - e, e, square);
+  const std::uint32_t ps[3] = {P0::p, P1::p, P2::p};
+  for (std::size_t prime = 0; prime < 3; ++prime) {
+    const std::uint32_t p = ps[prime];
+    auto reduce4 = [p](std::uint32_t x) {
+      x = std::min(x, x - 2 * p);
+      return std::min(x, x - p);
+    };
+    std::uint32_t* f = out.f(prime);
+    const std::uint32_t* high = top.f(prime) + (e - 1);
+    for (std::size_t t = 0; t < e; ++t) {
+      const std::uint32_t h = reduce4(high[t]);
+      const std::uint32_t d = reduce4(f[t]) + p - h;
+      f[t] = std::min(d, d - p);
+      f[n + t] = h;
+    }
+  }
+  Checkpoint();
+  return out;
+}
+
+// Garner's step over columns [0, count), split across threads for long ones.
+void GarnerPass(const Residues& s, std::size_t count) {
+  const Plan plan = PlanFor(count);
+  const std::size_t pieces = plan.LinearPieces(count / 8192 + 1, count);
+  RunPass(plan, pieces, [&](std::size_t i) {
+    if (Stopped()) return;
+    const std::size_t begin = i * count / pieces, end = (i + 1) * count / pieces;
+    Garner(s.f(0) + begin, s.f(1) + begin, s.f(2) + begin, end - begin);
+  });
 }
 
 }  // namespace
@@ -577,35 +1062,73 @@ void UseVectorTransforms(bool on) {
 #endif
 }
 
+bool VectorTransformsInUse() { return VectorTransforms(); }
+
+double NttCost(std::size_t an, std::size_t bn) { return ChooseLength(an, bn).cost; }
+
+double NttWrappedCost(std::size_t n) { return CyclicCost(n); }
+
 void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
-  const std::size_t rn = an + bn;
-  if (rn > kNttMaxLimbs) InternalError("transform too long");
-  // The product has rn - 1 columns, so a cyclic convolution this long does not wrap.
-  const std::size_t n = std::bit_ceil(rn - 1);
-  const Convolution c(a, an, b, bn, n);
-  const std::size_t columns = std::min(n, rn);
-  std::uint64_t carry = 0;
-  CarryColumns(r, columns, c.f(0), c.f(1), c.f(2), carry);
-  for (std::size_t i = columns; i < rn; ++i) {
-    r[i] = static_cast<Limb>(carry % kBase);
-    carry /= kBase;
+  if (an == 0 || bn == 0 || an > kNttMaxOperand || bn > kNttMaxOperand ||
+      an + bn > kNttMaxLimbs) {
+    InternalError("transform operands out of range");
   }
-  if (carry != 0) InternalError("transform product overflow");
+  const bool square = a == b && an == bn;
+  const std::size_t columns = an + bn - 1;
+  Residues s;
+  {
+    const ProgressStage stage(0, 0.95);
+    s = Linear(a, an, b, bn, square);
+  }
+  GarnerPass(s, columns);
+  // The columns carried in runs side by side, each from a carry of 0; then each run's carry out
+  // is added where the next run starts (it rarely travels more than a few limbs).
+  const Plan plan = PlanFor(columns);
+  const std::size_t pieces = plan.LinearPieces(columns / 65536 + 1, columns);
+  std::vector<std::uint64_t> carries(pieces);
+  RunPass(plan, pieces, [&](std::size_t i) {
+    if (Stopped()) return;
+    const std::size_t begin = i * columns / pieces, end = (i + 1) * columns / pieces;
+    std::uint64_t carry = 0;
+    CarryColumns(r + begin, end - begin, s.f(0) + begin, s.f(1) + begin, s.f(2) + begin, carry);
+    carries[i] = carry;
+  });
+  r[columns] = 0;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    // carry < p0 * 2^57 / kBase + 1 < 2^56, so r[at] + carry fits 64 bits.
+    std::uint64_t carry = carries[i];
+    for (std::size_t at = (i + 1) * columns / pieces; carry != 0; ++at) {
+      if (at > columns) InternalError("transform product overflow");
+      const std::uint64_t x = r[at] + carry;
+      carry = x / kBase;
+      r[at] = static_cast<Limb>(x - carry * kBase);
+    }
+  }
+  ReportProgress(1);
 }
 
 void MulNttWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                    std::size_t bn) {
-  if (!std::has_single_bit(n) || n < 2 || n > kNttMaxLimbs / 2 || an > n || bn > n) {
+  if (!std::has_single_bit(n) || n < 2 || n > kNttMaxOperand || an > n || bn > n || an == 0 ||
+      bn == 0) {
     InternalError("wrapped transform out of range");
   }
-  const Convolution c(a, an, b, bn, n);
+  Residues s;
+  s.stride = n;
+  s.buffer = Allocate(3 * n);
+  {
+    const ProgressStage stage(0, 0.95);
+    Cyclic(a, an, b, bn, a == b && an == bn, n, s);
+  }
+  GarnerPass(s, n);
   std::uint64_t carry = 0;
-  CarryColumns(r, n, c.f(0), c.f(1), c.f(2), carry);
+  CarryColumns(r, n, s.f(0), s.f(1), s.f(2), carry);
   // kBase^n = 1 modulo kBase^n - 1: what is carried out of the top comes in at the bottom.
   while (carry != 0) {
     const Limb in[2] = {static_cast<Limb>(carry % kBase), static_cast<Limb>(carry / kBase)};
     carry = AddInPlace(r, n, in, 2);
   }
+  ReportProgress(1);
 }
 
 }  // namespace magnitude::kernels

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <memory>
 
 #include "arith/magnitude/cutoffs.h"
@@ -24,18 +25,37 @@ constexpr std::size_t kSchoolbookStack = kSchoolbookPiece + cutoffs::kKaratsubaM
 static_assert(cutoffs::kKaratsubaSqr <= kSchoolbookStack, "a schoolbook square must fit the stack");
 static_assert(cutoffs::kKaratsubaMul <= kSchoolbookPiece, "pieces must not be shorter than b");
 
+// For an >= bn.
 bool UseNtt(std::size_t an, std::size_t bn, bool square) {
-  return bn >= (square ? cutoffs::kNttSqr : cutoffs::kNttMul) && an + bn <= kNttMaxLimbs;
+  return bn >= (square ? cutoffs::kNttSqr : cutoffs::kNttMul) && an <= kNttMaxOperand &&
+         an + bn <= kNttMaxLimbs;
+}
+
+// For an >= bn on the transform: the piece of a that costs least per limb of a, among the
+// lengths that fill a power-of-two transform with b, or an itself.
+std::size_t TransformPiece(std::size_t an, std::size_t bn) {
+  std::size_t best = an;
+  double best_cost = UseNtt(an, bn, false) ? NttCost(an, bn) / static_cast<double>(an)
+                                           : std::numeric_limits<double>::infinity();
+  for (std::size_t n = std::bit_ceil(2 * bn); n - bn + 1 < an && n <= kNttMaxOperand; n *= 2) {
+    const std::size_t piece = n - bn + 1;
+    const double cost = NttCost(piece, bn) / static_cast<double>(piece);
+    if (cost < best_cost) {
+      best = piece;
+      best_cost = cost;
+    }
+  }
+  return best;
 }
 
 // For an >= bn: how many limbs of a each piece takes, or an when a is not cut.
 std::size_t PieceLength(std::size_t an, std::size_t bn) {
   if (bn < cutoffs::kKaratsubaMul) return std::min(an, kSchoolbookPiece);
-  if (bn > (an + 1) / 2) return an;  // balanced enough for Karatsuba's split
-  if (UseNtt(2 * bn, bn, false)) {
-    // Fill the transform: pieces of bit_ceil(2 bn) - bn limbs cost the same as pieces of bn.
-    return std::min({an, std::bit_ceil(2 * bn) - bn, kNttMaxLimbs - bn});
+  if (bn >= cutoffs::kNttMul && bn <= kNttMaxOperand) {
+    const std::size_t piece = TransformPiece(an, bn);
+    if (piece < an || UseNtt(an, bn, false)) return piece;
   }
+  if (bn > (an + 1) / 2) return an;  // balanced enough for Karatsuba's split
   return bn;
 }
 
@@ -107,9 +127,9 @@ void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
 
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn) {
   const std::size_t n = std::bit_ceil(need);
-  const bool ntt = std::min(an, bn) >= cutoffs::kNttMul && an + bn <= kNttMaxLimbs;
-  if (!ntt || n > kNttMaxLimbs / 2 || an > n || bn > n) return 0;
-  return n < std::bit_ceil(an + bn - 1) ? n : 0;
+  const bool ntt = std::min(an, bn) >= cutoffs::kNttMul;
+  if (!ntt || n > kNttMaxOperand || an > n || bn > n || an == 0 || bn == 0) return 0;
+  return NttWrappedCost(n) < NttCost(an, bn) ? n : 0;
 }
 
 void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {

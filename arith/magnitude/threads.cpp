@@ -13,15 +13,33 @@
 #include <vector>
 
 #include "arith/magnitude/kernels.h"
+#include "arith/magnitude/work.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace magnitude::kernels {
 namespace {
 
 std::atomic<unsigned> g_override{0};
 
+// The processors this process may run on (a container or taskset may allow fewer than the
+// machine has), read once.
 unsigned Hardware() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
+  static const unsigned n = [] {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+      const int count = CPU_COUNT(&set);
+      if (count > 0) return static_cast<unsigned>(count);
+    }
+#endif
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw == 0 ? 1u : hw;
+  }();
+  return n;
 }
 
 unsigned FromEnvironment() {
@@ -53,6 +71,7 @@ class Pool {
       std::lock_guard<std::mutex> lock(m_);
       Grow(helpers);
       task_ = &task;
+      work_ = CurrentWork();
       count_ = count;
       next_ = 0;
       finished_ = 0;
@@ -64,6 +83,7 @@ class Pool {
     std::unique_lock<std::mutex> lock(m_);
     done_.wait(lock, [&] { return finished_ == count_; });
     task_ = nullptr;
+    work_ = nullptr;
     return true;
   }
 
@@ -90,19 +110,25 @@ class Pool {
     }
   }
 
-  // Takes task indices until none are left.
+  // Takes task indices until none are left, under the caller's calculation (checkpoints in the
+  // tasks see its cancel request).
   void Work() {
     t_in_job = true;
     for (;;) {
       std::size_t i;
       const std::function<void(std::size_t)>* task;
+      magnitude::Work* work;
       {
         std::lock_guard<std::mutex> lock(m_);
         if (next_ >= count_) break;
         i = next_++;
         task = task_;
+        work = work_;
       }
-      (*task)(i);
+      {
+        const WorkScope scope(work);
+        (*task)(i);
+      }
       std::lock_guard<std::mutex> lock(m_);
       if (++finished_ == count_) done_.notify_all();
     }
@@ -128,6 +154,7 @@ class Pool {
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
   const std::function<void(std::size_t)>* task_ = nullptr;
+  magnitude::Work* work_ = nullptr;
   std::size_t count_ = 0, next_ = 0, finished_ = 0, helpers_ = 0;
   std::uint64_t generation_ = 0;
   bool stop_ = false;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/tests/oracle.h"
+#include "arith/magnitude/work.h"
 
 namespace magnitude::kernels {
 namespace {
@@ -59,6 +62,14 @@ Natural Schoolbook(const Natural& a, const Natural& b) {
 
 std::string GmpProduct(const Natural& a, const Natural& b) {
   Mpz x(OracleDigits(a)), y(OracleDigits(b)), r;
+  mpz_mul(r.get(), x.get(), y.get());
+  return r.str();
+}
+
+// The same through the decimal conversions, which stay fast for long operands (OracleDigits is
+// quadratic).
+std::string GmpProductLong(const Natural& a, const Natural& b) {
+  Mpz x(testing::Narrow(ToDigits(a))), y(testing::Narrow(ToDigits(b))), r;
   mpz_mul(r.get(), x.get(), y.get());
   return r.str();
 }
@@ -221,6 +232,9 @@ TEST(LadderTest, MatchesSchoolbook) {
   }
   ExpectSameAsSchoolbook(MulAny, 10 * cutoffs::kNttMul + 7, cutoffs::kNttMul + 1, gen);
   ExpectSameAsSchoolbook(MulAny, 7 * cutoffs::kKaratsubaMul + 3, 2 * cutoffs::kKaratsubaMul, gen);
+  // Much longer operands, cut into transform pieces that fill a power of two.
+  ExpectSameAsSchoolbook(MulAny, 60 * cutoffs::kNttMul + 5, cutoffs::kNttMul + 3, gen);
+  ExpectSameAsSchoolbook(MulAny, 9 * cutoffs::kNttTableRoots + 1, cutoffs::kNttMul, gen);
 }
 
 // The portable transform loops give the same limbs as the vector ones.
@@ -228,7 +242,10 @@ TEST(NttTest, PortableLoopsMatchVector) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
   Operands gen(seed);
-  for (const std::size_t n : std::vector<std::size_t>{5, 8, 9, 16, 17, 300, 1025}) {
+  // Up to transforms with outer stages, on table rows and on roots made on the fly.
+  for (const std::size_t n : std::vector<std::size_t>{5, 8, 9, 16, 17, 300, 1025,
+                                                      cutoffs::kNttBlock / 2 + 3,
+                                                      cutoffs::kNttTableRoots + 5}) {
     const Natural a = gen.Limbs(n), b = gen.Limbs(n + 3, true);
     UseVectorTransforms(false);
     const Natural portable = RunKernel(MulNtt, a, &b);
@@ -236,8 +253,158 @@ TEST(NttTest, PortableLoopsMatchVector) {
     UseVectorTransforms(true);
     EXPECT_EQ(RunKernel(MulNtt, a, &b), portable) << n;
     EXPECT_EQ(RunKernel(MulNtt, a, nullptr), portable_sq) << n;
-    EXPECT_EQ(portable, Schoolbook(a, b)) << n;
+    EXPECT_TRUE(testing::Narrow(ToDigits(portable)) == GmpProductLong(a, b)) << n;
   }
+  // The schoolbook rows, on lengths around the vector width.
+  for (const std::size_t n : std::vector<std::size_t>{1, 3, 7, 8, 9, 17, 40}) {
+    const Natural a = gen.Limbs(n + 5, true), b = gen.Limbs(n);
+    auto schoolbook = [](Limb* r, const Limb* x, std::size_t xn, const Limb* y, std::size_t yn) {
+      std::vector<std::uint64_t> scratch(2 * (xn + yn));
+      if (x == y && xn == yn) {
+        SqrSchoolbook(r, x, xn, scratch.data());
+      } else {
+        MulSchoolbook(r, x, xn, y, yn, scratch.data());
+      }
+    };
+    UseVectorTransforms(false);
+    const Natural portable = RunKernel(schoolbook, a, &b);
+    const Natural portable_sq = RunKernel(schoolbook, b, nullptr);
+    UseVectorTransforms(true);
+    EXPECT_EQ(RunKernel(schoolbook, a, &b), portable) << n;
+    EXPECT_EQ(RunKernel(schoolbook, b, nullptr), portable_sq) << n;
+    EXPECT_EQ(testing::Narrow(ToDigits(portable)), GmpProduct(a, b)) << n;
+    EXPECT_EQ(testing::Narrow(ToDigits(portable_sq)), GmpProduct(b, b)) << n;
+  }
+}
+
+// Transforms of every kind of length: the columns at, just below and above a power of two
+// (where the product switches to the shorter transform and computes the wrapped columns
+// apart), halfway between two, and with one operand far shorter; around the block length and
+// the table's end; random and all-nines operands (the largest column sums), and squares.
+TEST(NttTest, LengthsAroundPowersOfTwoMatchGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  std::set<std::pair<std::size_t, std::size_t>> pairs;
+  for (const std::size_t n : {std::size_t{64}, cutoffs::kNttBlock, 2 * cutoffs::kNttBlock,
+                              cutoffs::kNttTableRoots, 2 * cutoffs::kNttTableRoots}) {
+    // an + bn - 1 columns for n - 1 .. n + 2 columns, balanced and not.
+    for (std::size_t columns = n - 1; columns <= n + 2; ++columns) {
+      pairs.emplace((columns + 1) / 2, columns + 1 - (columns + 1) / 2);
+      pairs.emplace(columns + 1 - 3, 3);
+    }
+    pairs.emplace(n / 2 + n / 4, n / 2 + n / 4);  // halfway to the next power
+    pairs.emplace(n - 1, n - 1);
+    pairs.emplace(n, n / 2 + 1);
+    pairs.emplace(n + 1, 1);
+  }
+  for (const auto& [an, bn] : pairs) {
+    for (const bool nines : {false, true}) {
+      const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
+      EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulNtt, a, &b))) == GmpProductLong(a, b))
+          << an << " x " << bn << (nines ? " nines" : "");
+      if (an == bn) {
+        EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulNtt, a, nullptr))) ==
+                    GmpProductLong(a, a))
+            << an << " squared" << (nines ? " nines" : "");
+      }
+    }
+  }
+}
+
+// a mod q for q = 2^61 - 1, the limbs read as digits in base kBase.
+std::uint64_t ModMersenne(const Limb* a, std::size_t n) {
+  constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
+  __extension__ using U128 = unsigned __int128;
+  std::uint64_t x = 0;
+  for (std::size_t i = n; i-- > 0;) x = static_cast<std::uint64_t>((U128{x} * kBase + a[i]) % q);
+  return x;
+}
+
+// The longest operands the transform takes: all nines (every column sum at its largest; the
+// product's limbs are known), and random ones checked modulo a large prime.
+TEST(NttTest, LongestOperands) {
+#if defined(LONGHAND_TEST_CUTOFFS)
+  const std::size_t n = std::size_t{1} << 18;  // the instrumented build is slower
+#else
+  const std::size_t n = kNttMaxLimbs / 2;
+#endif
+  {
+    const std::vector<Limb> a(n, kBase - 1);
+    std::vector<Limb> r(2 * n);
+    MulNtt(r.data(), a.data(), n, a.data(), n);
+    // (kBase^n - 1)^2 = kBase^2n - 2 kBase^n + 1
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < 2 * n; ++i) {
+      const Limb want = i == 0 ? 1 : i < n ? 0 : i == n ? kBase - 2 : kBase - 1;
+      if (r[i] != want) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
+  __extension__ using U128 = unsigned __int128;
+  {
+    const std::size_t an = std::min(kNttMaxOperand, 2 * n - 3), bn = 2 * n - an;
+    const Natural a = gen.Limbs(an), b = gen.Limbs(bn);
+    std::vector<Limb> r(an + bn);
+    MulNtt(r.data(), a.data(), an, b.data(), bn);
+    const std::uint64_t want = static_cast<std::uint64_t>(
+        U128{ModMersenne(a.data(), an)} * ModMersenne(b.data(), bn) % q);
+    EXPECT_EQ(ModMersenne(r.data(), an + bn), want) << an << " x " << bn;
+    EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Limb l) { return l < kBase; }));
+  }
+}
+
+// A cancelled calculation stops a long product with Cancelled, on one thread and on many,
+// whether it was cancelled before the call or from another thread during it; the sanitizer
+// build checks that nothing leaks. The progress it reports stays within 0..1.
+TEST(NttTest, CancelledWorkStopsProduct) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t n = std::size_t{1} << 20;
+  const Natural a = gen.Limbs(n), b = gen.Limbs(n);
+  for (const unsigned threads : {1u, 0u}) {
+    SetThreads(threads);
+    {
+      Work work;
+      work.Cancel();
+      const WorkScope scope(&work);
+      std::vector<Limb> r(2 * n);
+      EXPECT_THROW(MulNtt(r.data(), a.data(), n, b.data(), n), Cancelled);
+      EXPECT_THROW(MulAny(r.data(), a.data(), n, b.data(), n / 3), Cancelled);
+    }
+    Work work;
+    std::atomic<bool> started{false};
+    bool cancelled = false;
+    std::thread runner([&] {
+      const WorkScope scope(&work);
+      std::vector<Limb> r(2 * n);
+      started = true;
+      try {
+        for (int i = 0; i < 1000; ++i) MulNtt(r.data(), a.data(), n, b.data(), n);
+      } catch (const Cancelled&) {
+        cancelled = true;
+      }
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    work.Cancel();
+    runner.join();
+    EXPECT_TRUE(cancelled) << threads;
+    EXPECT_LE(work.Progress(), 1.0);
+  }
+  SetThreads(0);
+  // Without a cancel the same product completes and reports its end.
+  Work work;
+  const WorkScope scope(&work);
+  const Natural small_a = gen.Limbs(cutoffs::kNttTableRoots + 9);
+  EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulNtt, small_a, &a))) ==
+              GmpProductLong(small_a, a));
+  EXPECT_EQ(work.Progress(), 1.0);
 }
 
 // A transform long enough for threads gives the same limbs on one thread and on many, and the
