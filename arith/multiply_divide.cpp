@@ -14,6 +14,7 @@
 
 #include "arith/guard.h"
 #include "arith/magnitude/magnitude.h"
+#include "arith/magnitude/work.h"
 #include "arith/module1.h"
 #include "arith/text_rules.h"
 
@@ -76,14 +77,27 @@ Result Multiply(NumberView first, NumberView second) {
   // An empty first digit string runs no row of the long multiplication: its total is the bare
   // "0". Otherwise the rows are summed by the addition, whose whole sum ends with ",".
   const bool no_rows = a.integer.empty() && a.fraction.empty();
+  // Progress: reading the operands is a tenth of the work, the product most of it, writing the
+  // digits the last tenth; each kernel reports its own part.
   magnitude::Natural product;
   if (!no_rows) {
     std::u16string a_storage;
     std::u16string b_storage;
-    product = magnitude::Multiply(magnitude::FromDigits(DigitString(a, a_storage)),
-                                  magnitude::FromDigits(DigitString(b, b_storage)));
+    magnitude::Natural a_limbs;
+    magnitude::Natural b_limbs;
+    {
+      const magnitude::ProgressStage stage(0.0, 0.05);
+      a_limbs = magnitude::FromDigits(DigitString(a, a_storage));
+    }
+    {
+      const magnitude::ProgressStage stage(0.05, 0.1);
+      b_limbs = magnitude::FromDigits(DigitString(b, b_storage));
+    }
+    const magnitude::ProgressStage stage(0.1, 0.9);
+    product = magnitude::Multiply(a_limbs, b_limbs);
   }
   const char16_t trailing = no_rows ? char16_t{0} : u',';
+  const magnitude::ProgressStage writing(0.9, 1.0);
   return {PlaceSeparator(product, fraction, fraction == 0 ? trailing : separator, negative),
           Outcome::kAccepted};
 }
