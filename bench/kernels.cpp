@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arith/magnitude/cutoffs.h"
@@ -84,17 +84,18 @@ BENCHMARK(BM_Multiply)->Apply(DecadeArgs)->Arg(100'000'000);
 // Shapes: range(0) digits times range(1) digits, the same operands GMP's shape benchmark uses.
 void BM_MulShape(benchmark::State& state) {
   const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 5));
-  const Natural b = magnitude::FromDigits(RandomDigits(static_cast<std::size_t>(state.range(1)), 6));
+  const Natural b =
+      magnitude::FromDigits(RandomDigits(static_cast<std::size_t>(state.range(1)), 6));
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
 }
 void ShapeArgs(benchmark::internal::Benchmark* b) {
-  for (const auto& [n, m] : std::vector<std::pair<std::int64_t, std::int64_t>>{
-           {1'000'000, 1'000'000},
-           {10'000'000, 1'000},
-           {10'000'000, 100'000},
-           {10'000'000, 10'000'000},
-           {100'000'000, 1'000'000},
-           {100'000'000, 100'000'000}}) {
+  for (const auto& [n, m] :
+       std::vector<std::pair<std::int64_t, std::int64_t>>{{1'000'000, 1'000'000},
+                                                          {10'000'000, 1'000},
+                                                          {10'000'000, 100'000},
+                                                          {10'000'000, 10'000'000},
+                                                          {100'000'000, 1'000'000},
+                                                          {100'000'000, 100'000'000}}) {
     b->Args({n, m});
   }
   b->Unit(benchmark::kMillisecond);
@@ -130,9 +131,7 @@ void BM_MulCheckpoints(benchmark::State& state) {
   const magnitude::WorkScope scope(state.range(1) != 0 ? &work : nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
 }
-BENCHMARK(BM_MulCheckpoints)
-    ->ArgsProduct({{10'000'000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MulCheckpoints)->ArgsProduct({{10'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_Square(benchmark::State& state) {
   const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));

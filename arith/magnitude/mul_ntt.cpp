@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cstring>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -105,8 +105,7 @@ static_assert(kMaxPoints <= P0::kMaxLength && kMaxPoints <= P1::kMaxLength &&
               kMaxPoints <= P2::kMaxLength);
 // A column sum is at most min(an, bn) (kBase - 1)^2 <= kNttMaxOperand * 10^18, which must be
 // below p0 p1 p2 for the remainders to determine it.
-static_assert(U128{kNttMaxOperand} * (U128{kBase - 1} * (kBase - 1)) <
-              U128{P0::p} * P1::p * P2::p);
+static_assert(U128{kNttMaxOperand} * (U128{kBase - 1} * (kBase - 1)) < U128{P0::p} * P1::p * P2::p);
 
 // Twiddle factors for transforms up to n points, in Montgomery form: w[len + j] is the j-th
 // power of a primitive (2 len)-th root of unity, for len = 1, 2, 4, ..., n / 2 and j < len.
@@ -550,7 +549,8 @@ void BuildRow(std::uint32_t* row, std::size_t len, bool inverse, std::size_t cou
     const std::uint32_t step = portable::Reduce<F>(F::Mul(row[kChunk - 1], root_m));
     std::uint32_t scale = step;
     for (std::size_t b = kChunk; b < count; b += kChunk) {
-      for (std::size_t j = 0; j < kChunk; ++j) row[b + j] = portable::Reduce<F>(F::Mul(row[j], scale));
+      for (std::size_t j = 0; j < kChunk; ++j)
+        row[b + j] = portable::Reduce<F>(F::Mul(row[j], scale));
       scale = portable::Reduce<F>(F::Mul(scale, step));
     }
   }
@@ -585,10 +585,10 @@ struct Kernels {
   void (*inner_forward)(std::uint32_t*, std::size_t, const std::uint32_t*);
   void (*inner_inverse)(std::uint32_t*, std::size_t, const std::uint32_t*);
   void (*chunk_roots)(std::uint32_t*, const std::uint32_t*, std::uint32_t, std::size_t);
-  void (*outer_forward)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
-                        const std::uint32_t*, std::size_t, std::size_t);
-  void (*outer_inverse)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
-                        const std::uint32_t*, std::size_t, std::size_t);
+  void (*outer_forward)(std::uint32_t*, std::size_t, std::size_t, std::size_t, const std::uint32_t*,
+                        std::size_t, std::size_t);
+  void (*outer_inverse)(std::uint32_t*, std::size_t, std::size_t, std::size_t, const std::uint32_t*,
+                        std::size_t, std::size_t);
   void (*outer4_forward)(std::uint32_t*, std::size_t, std::size_t, std::size_t,
                          const std::uint32_t*, const std::uint32_t*, const std::uint32_t*,
                          std::size_t, std::size_t);
@@ -828,8 +828,7 @@ void RunPass(const Plan& plan, std::size_t count, const std::function<void(std::
 // The roots of butterflies j0 .. j0 + count of the stage `len` apart: the table's row, or made
 // into buf (count <= kChunk, within one chunk).
 const std::uint32_t* RowRoots(const Kernels& k, const PrimeRoots& roots, std::size_t len,
-                              bool inverse, std::size_t j0, std::size_t count,
-                              std::uint32_t* buf) {
+                              bool inverse, std::size_t j0, std::size_t count, std::uint32_t* buf) {
   if (len < kTablePoints) return (inverse ? roots.table.inverse : roots.table.forward) + len + j0;
   const StageRoots& stage =
       *(inverse ? roots.inverse_stages : roots.forward_stages)[std::countr_zero(len)];
@@ -868,15 +867,15 @@ void OuterStage(const Kernels& k, const PrimeRoots& roots, const Plan& plan, std
         const std::uint32_t* wb = RowRoots(k, roots, 2 * l, inverse, j0 + l, chunk, rb);
         const std::uint32_t* wc = RowRoots(k, roots, l, inverse, j0, chunk, rc);
         (inverse ? k.outer4_inverse : k.outer4_forward)(a, l, j0, chunk, wa, wb, wc, s_begin,
-                                                       s_end);
+                                                        s_end);
       }
     }
   });
 }
 
 // f[0..n) = a mod p, zero-padded.
-void LoadPass(const Kernels& k, const Plan& plan, std::uint32_t* f, const Limb* a,
-              std::size_t an, std::size_t n) {
+void LoadPass(const Kernels& k, const Plan& plan, std::uint32_t* f, const Limb* a, std::size_t an,
+              std::size_t n) {
   const std::size_t pieces = plan.LinearPieces(n / 4096 + 1, n);
   RunPass(plan, pieces, [&](std::size_t i) {
     if (Stopped()) return;
@@ -968,10 +967,9 @@ void Cyclic(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool s
 // The cost of a cyclic convolution of 2^k points, in microseconds on one thread: measured with
 // BM_MulNttCyclic (kernel_bench) on the machine of cutoffs.h, under a load of other work (which
 // inflates all of them alike). The length choice below compares only their ratios.
-constexpr double kCyclicCost[25] = {1.5,    1.57,   2.26,    2.26,    2.3,     2.99,   6.5,
-                                    8.46,   16.6,   34.5,    71.8,    151,     318,    690,
-                                    1410,   3001,   6470,    14425,   30006,   67585,  140034,
-                                    309404, 594297, 1293711, 2740285};
+constexpr double kCyclicCost[25] = {
+    1.5, 1.57, 2.26, 2.26, 2.3,   2.99,  6.5,   8.46,   16.6,   34.5,   71.8,    151,    318,
+    690, 1410, 3001, 6470, 14425, 30006, 67585, 140034, 309404, 594297, 1293711, 2740285};
 static_assert(std::size(kCyclicCost) > static_cast<std::size_t>(std::countr_zero(kMaxPoints)));
 
 double CyclicCost(std::size_t n) { return kCyclicCost[std::countr_zero(n)]; }
@@ -1069,8 +1067,7 @@ double NttCost(std::size_t an, std::size_t bn) { return ChooseLength(an, bn).cos
 double NttWrappedCost(std::size_t n) { return CyclicCost(n); }
 
 void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
-  if (an == 0 || bn == 0 || an > kNttMaxOperand || bn > kNttMaxOperand ||
-      an + bn > kNttMaxLimbs) {
+  if (an == 0 || bn == 0 || an > kNttMaxOperand || bn > kNttMaxOperand || an + bn > kNttMaxLimbs) {
     InternalError("transform operands out of range");
   }
   const bool square = a == b && an == bn;

@@ -113,8 +113,6 @@ void Form2::Text2_Change() {
   Recalculate();
 }
 
-void Form2::Recalculate() {
-  calculator_.Run(Controls(), OptionOperation(SelectedOption()));
-}
+void Form2::Recalculate() { calculator_.Run(Controls(), OptionOperation(SelectedOption())); }
 
 }  // namespace ui

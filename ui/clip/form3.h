@@ -9,11 +9,11 @@
 #include <QString>
 #include <string>
 
-#include "ui/state/windows.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
 #include "platform/option_button.h"
 #include "platform/text_box.h"
+#include "ui/state/windows.h"
 
 namespace ui {
 

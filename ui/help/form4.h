@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/state/windows.h"
 #include "platform/form.h"
 #include "platform/label_button.h"
+#include "ui/state/windows.h"
 
 namespace ui {
 

@@ -243,9 +243,8 @@ TEST(NttTest, PortableLoopsMatchVector) {
   LONGHAND_TRACE_SEED(seed);
   Operands gen(seed);
   // Up to transforms with outer stages, on table rows and on roots made on the fly.
-  for (const std::size_t n : std::vector<std::size_t>{5, 8, 9, 16, 17, 300, 1025,
-                                                      cutoffs::kNttBlock / 2 + 3,
-                                                      cutoffs::kNttTableRoots + 5}) {
+  for (const std::size_t n : std::vector<std::size_t>{
+           5, 8, 9, 16, 17, 300, 1025, cutoffs::kNttBlock / 2 + 3, cutoffs::kNttTableRoots + 5}) {
     const Natural a = gen.Limbs(n), b = gen.Limbs(n + 3, true);
     UseVectorTransforms(false);
     const Natural portable = RunKernel(MulNtt, a, &b);
@@ -351,8 +350,8 @@ TEST(NttTest, LongestOperands) {
     const Natural a = gen.Limbs(an), b = gen.Limbs(bn);
     std::vector<Limb> r(an + bn);
     MulNtt(r.data(), a.data(), an, b.data(), bn);
-    const std::uint64_t want = static_cast<std::uint64_t>(
-        U128{ModMersenne(a.data(), an)} * ModMersenne(b.data(), bn) % q);
+    const std::uint64_t want =
+        static_cast<std::uint64_t>(U128{ModMersenne(a.data(), an)} * ModMersenne(b.data(), bn) % q);
     EXPECT_EQ(ModMersenne(r.data(), an + bn), want) << an << " x " << bn;
     EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Limb l) { return l < kBase; }));
   }

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <climits>
 
-#include "ui/state/shared.h"
 #include "platform/fakes/fakes.h"
 #include "platform/fakes/file_fakes.h"
+#include "ui/state/shared.h"
 
 namespace ui {
 namespace {
@@ -87,8 +87,8 @@ TEST_F(Form2Test, EachOptionCalculatesItsOperationAndEachReadoutItsBox) {
     const char* option;
     const char* result;
   };
-  for (const Case& c : {Case{"Option1", "12278,"}, Case{"Option2", "12412,"},
-                        Case{"Option3", "-827115,"}}) {
+  for (const Case& c :
+       {Case{"Option1", "12278,"}, Case{"Option2", "12412,"}, Case{"Option3", "-827115,"}}) {
     QTest::mouseClick(Get<platform::OptionButton>(c.option), Qt::LeftButton);
     Box(1)->SetText("12345");
     Box(2)->SetText("-6");

@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "ui/state/shared.h"
 #include "platform/fakes/fakes.h"
 #include "platform/fakes/file_fakes.h"
 #include "ui/alt/form2.h"
 #include "ui/help/form4.h"
 #include "ui/main/form1.h"
+#include "ui/state/shared.h"
 
 namespace ui {
 namespace {
@@ -150,8 +150,9 @@ TEST_F(ClipTest, EachLiveOptionGivesItsOperator) {
     std::u16string_view sign;
     const char* inline_layout;
   };
-  for (const Case& c : {Case{"Option1", u"+", "7, + 5, = 12,"}, Case{"Option2", u"-", "7, - 5, = 2,"},
-                        Case{"Option3", u"*", "7, * 5, = 35,"}}) {
+  for (const Case& c :
+       {Case{"Option1", u"+", "7, + 5, = 12,"}, Case{"Option2", u"-", "7, - 5, = 2,"},
+        Case{"Option3", u"*", "7, * 5, = 35,"}}) {
     QTest::mouseClick(Child<platform::OptionButton>(&Alt(), c.option), Qt::LeftButton);
     AltBox("Text2")->SetText("6");
     AltBox("Text2")->SetText("5");  // recalculates with the new option

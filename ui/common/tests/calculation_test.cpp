@@ -18,8 +18,8 @@ TEST(OperationsTest, EachRowRunsItsOwnProcedureFromItsOwnKey) {
     int key;
     const char16_t* result;  // of 7 op 2, two digits kept for a division
   };
-  const Row rows[] = {{u'+', kKeyF1, u"9,"}, {u'-', kKeyF2, u"5,"}, {u'*', kKeyF3, u"14,"},
-                      {u'/', kKeyF4, u"3,5"}};
+  const Row rows[] = {
+      {u'+', kKeyF1, u"9,"}, {u'-', kKeyF2, u"5,"}, {u'*', kKeyF3, u"14,"}, {u'/', kKeyF4, u"3,5"}};
   ASSERT_EQ(std::size(rows), kOperations.size());
   for (std::size_t i = 0; i < kOperations.size(); ++i) {
     const Operation& operation = kOperations[i];

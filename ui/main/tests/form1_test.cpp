@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <climits>
 
-#include "ui/state/shared.h"
-#include "ui/state/windows.h"
 #include "platform/fakes/fakes.h"
 #include "platform/label_button.h"
 #include "platform/text_box.h"
+#include "ui/state/shared.h"
+#include "ui/state/windows.h"
 
 namespace ui {
 namespace {
