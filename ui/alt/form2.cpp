@@ -65,11 +65,6 @@ Form2::Form2(QWidget* parent) : Form(parent), calculator_(this) {
   // Escape in any box cancels a long recalculation; only with none running does it hide the
   // window.
   SetEscapeFirst([this] { return calculator_.Cancel(); });
-  for (platform::TextBox* any_box : {Text1, Text2, Text3}) {
-    connect(any_box, &platform::TextBox::KeyUp, this, [this](int key_code, int /*shift*/) {
-      if (key_code == kKeyEscape) calculator_.Cancel();
-    });
-  }
   connect(Text1, &platform::TextBox::Change, this, &Form2::Text1_Change);
   connect(Text2, &platform::TextBox::Change, this, &Form2::Text2_Change);
   connect(Text1, &platform::TextBox::GotFocus, this, &Form2::Text1_GotFocus);

@@ -99,13 +99,6 @@ struct CalculationControl {
 
 }  // namespace
 
-void Calculate(const CalculatorControls& controls, const Operation& operation, std::int32_t count) {
-  const QString first = controls.first->Text();
-  const QString second = controls.second->Text();
-  Show(controls, ComputeGuarded(operation, first, second, count), first.size(), second.size(),
-       StartTick);
-}
-
 Calculator::Calculator(QWidget* window)
     : runner_(window, [this](std::uint32_t elapsed_ms, double fraction) {
         if (progress_readout_ != nullptr) {

@@ -15,9 +15,6 @@
 
 namespace ui {
 
-// The key code of Escape, which cancels a running calculation in any box of its window.
-inline constexpr int kKeyEscape = 27;
-
 // The boxes and readouts of a calculator window.
 struct CalculatorControls {
   platform::TextBox* first;
@@ -32,15 +29,6 @@ struct CalculatorControls {
 // The text of the first, second or result box (box 1, 2 or 3); the empty text for another.
 QString BoxText(const CalculatorControls& controls, int box);
 
-// The steps after StartTick, which the caller takes (the windows differ in when): read both
-// boxes, run the operation under the out-of-memory rule, show a refusal's message, write the
-// result (the empty text when refused), take EndTick, then show the three lengths and the time
-// from StartTick to EndTick. The time a refusal's message box stays open is not counted: it
-// moves StartTick on by as much. `count` goes to operations that ask for one. All of it on the
-// calling thread.
-void Calculate(const CalculatorControls& controls, const Operation& operation,
-               std::int32_t count = 0);
-
 // For tests: holds every calculation of every Calculator open on its worker.
 class CalculationHold {
  public:
@@ -53,8 +41,11 @@ class CalculationHold {
   virtual void Wake() noexcept = 0;
 };
 
-// A calculator window's calculations, one at a time. Run takes the same steps as Calculate,
-// in the same order for what the user sees, but a long calculation runs on a worker thread:
+// A calculator window's calculations, one at a time. Run takes the steps after StartTick,
+// which the caller takes (the windows differ in when): read both boxes, run the operation under
+// the out-of-memory rule, show a refusal's message (its time on screen not counted), write the
+// result (the empty text when refused), take EndTick, then show the three lengths and the time.
+// A short calculation runs at once on the calling thread; a long one runs on a worker thread:
 // the boxes are read at once, and the result, the refusal's message, EndTick and the readouts
 // come when it is there. Meanwhile the time readout shows "Calculating… 3 s" (after 250 ms),
 // the window a busy pointer, and the window stays usable: a new Run replaces the running

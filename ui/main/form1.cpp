@@ -120,6 +120,8 @@ Form1::Form1(QWidget* parent)
 
   connect(Text1, &platform::TextBox::GotFocus, this, &Form1::Text1_GotFocus);
   connect(Text2, &platform::TextBox::GotFocus, this, &Form1::Text2_GotFocus);
+  // Escape anywhere in the window cancels a running calculation.
+  SetEscapeFirst([this] { return calculator_.Cancel(); });
   connect(Text1, &platform::TextBox::KeyUp, this, &Form1::Text1_KeyUp);
   connect(Text2, &platform::TextBox::KeyUp, this, &Form1::Text2_KeyUp);
   connect(Text3, &platform::TextBox::KeyUp, this, &Form1::Text3_KeyUp);
@@ -162,11 +164,7 @@ void Form1::RunOperation(const Operation& operation) {
 }
 
 void Form1::RunFunctionKey(int key_code) {
-  if (key_code == kKeyEscape) {
-    calculator_.Cancel();
-  } else if (const Operation* operation = OperationForKey(key_code)) {
-    RunOperation(*operation);
-  }
+  if (const Operation* operation = OperationForKey(key_code)) RunOperation(*operation);
 }
 
 void Form1::Text1_KeyUp(int key_code, int /*shift*/) { RunFunctionKey(key_code); }

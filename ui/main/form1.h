@@ -39,7 +39,7 @@ class Form1 : public platform::Form, public ui::MainWindow {
   void Label13_Click() { RunOperation(kOperations[2]); }
   void Label14_Click() { RunOperation(kOperations[3]); }
 
-  // A function key or Escape released in one of the three boxes.
+  // A function key released in one of the three boxes.
   void Text1_KeyUp(int key_code, int shift);
   void Text2_KeyUp(int key_code, int shift);
   void Text3_KeyUp(int key_code, int shift);

@@ -49,6 +49,7 @@ class CalculateTest : public ::testing::Test {
 
   platform::FakePlatform fake_;
   QWidget window_;
+  Calculator calculator_{&window_};  // short texts: calculated at once, on this thread
   platform::TextBox* boxes_[3];
   platform::Label* labels_[4];  // time, then the three lengths
 };
@@ -57,7 +58,7 @@ TEST_F(CalculateTest, WritesTheResultThenEndTickThenEachBoxsOwnLength) {
   boxes_[0]->SetText("12345");
   boxes_[1]->SetText("-6,7");
   StartTick = platform::GetTickCount();
-  Calculate(Controls(), kOperations[0]);
+  calculator_.Run(Controls(), kOperations[0]);
   EXPECT_EQ(boxes_[2]->Text(), "12338,3");
   EXPECT_EQ(labels_[1]->Caption(), "5");
   EXPECT_EQ(labels_[2]->Caption(), "4");
@@ -71,7 +72,7 @@ TEST_F(CalculateTest, ARefusalIsShownOnceAndEmptiesTheResult) {
   boxes_[0]->SetText("1,2,3");
   boxes_[2]->SetText("older result");
   StartTick = platform::GetTickCount();
-  Calculate(Controls(), kOperations[2]);
+  calculator_.Run(Controls(), kOperations[2]);
   EXPECT_EQ(boxes_[2]->Text(), "");
   EXPECT_EQ(labels_[3]->Caption(), "0");
   ASSERT_EQ(fake_.dialogs.messages.size(), 1u);
@@ -79,7 +80,7 @@ TEST_F(CalculateTest, ARefusalIsShownOnceAndEmptiesTheResult) {
   // The divisor's count goes to the division.
   boxes_[0]->SetText("1");
   boxes_[1]->SetText("3");
-  Calculate(Controls(), kOperations[3], 4);
+  calculator_.Run(Controls(), kOperations[3], 4);
   EXPECT_EQ(boxes_[2]->Text(), "0,3333");
 }
 
