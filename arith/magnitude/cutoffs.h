@@ -19,6 +19,8 @@ inline constexpr std::size_t kNttSqr = 28;
 inline constexpr std::size_t kNttThreads = 64;
 inline constexpr std::size_t kNttBlock = 32;
 inline constexpr std::size_t kNttTableRoots = 512;
+inline constexpr std::size_t kFftLeaf = 16;
+inline constexpr std::size_t kFftThreads = 64;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kShortDivChains = 8;
@@ -61,6 +63,12 @@ inline constexpr std::size_t kNttBlock = std::size_t{1} << 12;
 // stages of longer transforms make their roots per chunk of 256 on the fly, which costs one
 // product per eight butterflies of those stages.
 inline constexpr std::size_t kNttTableRoots = std::size_t{1} << 16;
+// Points of the double-precision transform's leaf blocks (a power of two, 16 to 4096), which
+// take all their levels, the pointwise product and their inverse levels at once in the core's
+// cache: 8 bytes a point and operand.
+inline constexpr std::size_t kFftLeaf = std::size_t{1} << 11;
+// Transforms of at least this many points run on several threads (the pool of threads.cpp).
+inline constexpr std::size_t kFftThreads = std::size_t{1} << 13;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

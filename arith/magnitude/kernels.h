@@ -76,6 +76,25 @@ bool VectorTransformsInUse();
 // MulNttWrapped instead of the whole product; 0 when the whole product is as cheap.
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
 
+// The transform in double precision (mul_fft.cpp): two limbs a point, three primes below
+// 2^50, lengths 2^k and 3 2^k points; needs AVX2 and FMA, and stands in for MulNtt wherever
+// FftInUse() (the processor has them and VectorTransformsInUse()). Allocates its own buffers,
+// checks the current Work between passes.
+bool FftInUse();
+// Whether MulFft takes an x bn limbs (up to about 1.8 10^9 digits in all).
+bool FftTakes(std::size_t an, std::size_t bn);
+void MulFft(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+// r[0..n) = a * b modulo kBase^n - 1 for an, bn <= n and n a length FftWrappedLength accepts
+// (n / 2 is 2^k or 3 2^k points, at least 64); FftWrappedAtLeast gives the shortest one from
+// `need` up.
+bool FftWrappedLength(std::size_t n);
+std::size_t FftWrappedAtLeast(std::size_t need);
+void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
+                   std::size_t bn);
+// Relative costs, on the scale of NttCost.
+double FftCost(std::size_t an, std::size_t bn);
+double FftWrappedCost(std::size_t n);
+
 // The ladder: picks schoolbook, Karatsuba or the transform by size, and cuts a much longer
 // operand into pieces. Any an, bn >= 1, in either order. Scratch: MulRecScratch(an, bn) limbs.
 std::size_t MulRecScratch(std::size_t an, std::size_t bn);

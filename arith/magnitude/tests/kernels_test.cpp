@@ -454,5 +454,68 @@ TEST(NttTest, ConcurrentCallersAgree) {
   SetThreads(0);
 }
 
+// The double-precision transform against GMP: operands of 2 (ka + kb - 1) columns at, just
+// below and above every kind of length (2^k and 3 2^k points, two limbs a point), where the
+// product takes the shorter length and computes its wrapped columns apart; odd and even limb
+// counts (an odd operand's top point holds one limb); around the leaf size; random, all nines
+// (the largest column sums) and squares.
+TEST(FftTest, LengthsMatchGmp) {
+  if (!FftInUse()) GTEST_SKIP() << "no AVX2 and FMA";
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  std::set<std::pair<std::size_t, std::size_t>> pairs;
+  for (const std::size_t points :
+       {std::size_t{64}, std::size_t{96}, std::size_t{128}, cutoffs::kFftLeaf,
+        3 * cutoffs::kFftLeaf / 2, 2 * cutoffs::kFftLeaf, 12 * cutoffs::kFftLeaf}) {
+    const std::size_t limbs = 2 * points;
+    for (std::size_t total = limbs - 3; total <= limbs + 3; ++total) {
+      pairs.emplace((total + 1) / 2, total - (total + 1) / 2);
+      pairs.emplace(total - 5, 5);
+    }
+    pairs.emplace(limbs / 2 + limbs / 8, limbs / 2 + limbs / 8);  // wrapping a quarter
+    pairs.emplace(limbs - 1, limbs / 2 + 1);
+    pairs.emplace(limbs + 1, 2);
+  }
+  for (const auto& [an, bn] : pairs) {
+    for (const bool nines : {false, true}) {
+      const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
+      EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulFft, a, &b))) == GmpProductLong(a, b))
+          << an << " x " << bn << (nines ? " nines" : "");
+      if (an == bn) {
+        EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulFft, a, nullptr))) ==
+                    GmpProductLong(a, a))
+            << an << " squared" << (nines ? " nines" : "");
+      }
+    }
+  }
+}
+
+TEST(FftTest, WrappedMatchesFoldedProduct) {
+  if (!FftInUse()) GTEST_SKIP() << "no AVX2 and FMA";
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const std::size_t n :
+       std::vector<std::size_t>{128, 192, 256, 384, 4 * cutoffs::kFftLeaf, 6 * cutoffs::kFftLeaf}) {
+    ASSERT_TRUE(FftWrappedLength(n)) << n;
+    for (const auto& [an, bn] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {n, n}, {n, 1}, {n / 2 + 1, n - 1}, {3 * n / 4, 3 * n / 4 - 1}}) {
+      for (const bool nines : {false, true}) {
+        const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
+        Guarded r(n);
+        MulFftWrapped(r.data(), n, a.data(), an, b.data(), bn);
+        EXPECT_TRUE(r.guards_intact());
+        Natural got = r.value();
+        if (got.size() == n &&
+            std::all_of(got.begin(), got.end(), [](Limb l) { return l == kBase - 1; })) {
+          got.clear();
+        }
+        EXPECT_EQ(got, FoldedProduct(a, b, n)) << an << " x " << bn << " mod " << n;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace magnitude::kernels

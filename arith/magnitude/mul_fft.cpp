@@ -1,0 +1,1174 @@
+// Multiplication by a transform carried in double precision: two limbs (18 digits) make one
+// point, the points are convolved modulo three primes just below 2^50, and the Chinese-
+// remainder step rebuilds each exact column sum (below 2^147) and carries it into limbs.
+//
+// Residues are doubles, integers of either sign below 2^53 in magnitude. A product modulo p
+// takes the exact high and low parts of x w (a product and a fused multiply-subtract), a
+// quotient estimate rounded from the high part, and one more fused step: about six vector
+// instructions for four products, with no integer multiplications at all.
+//
+// The transform evaluates at the roots of unity in bit-reversed order: the block b of any
+// level is split by one root, T[b] (the same table for every level and every length), so a
+// forward butterfly is (x, y) -> (x + T[b] y, x - T[b] y) and the inverse one the reverse with
+// 1 / T[b]; outputs stay in the transform's own order, which the pointwise product does not
+// mind, and no reordering pass is needed. Lengths are 2^k or 3 * 2^k points: the latter splits
+// once by the cube roots of unity and twists each third into a cyclic transform of 2^k.
+//
+// The whole convolution of one prime runs depth first: a block's forward radix-4 pass over both
+// operands, its four quarters (each in turn, down to blocks of kLeaf points that stay in the
+// core's cache, where the forward levels, the pointwise product and the inverse levels run at
+// once), then the block's inverse pass. Only the first passes of a long transform stream from
+// memory.
+//
+// Value bounds (in units of p, p < 2^50): a product x w with |w| <= 0.55 p comes out within
+// (0.5 + 0.21 |x| / p) p; a reduction x - p round(x / p) within 0.5 p. Each pass below states
+// its bounds; every value stays far below 2^53.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/kernels.h"
+#include "arith/magnitude/threads.h"
+#include "arith/magnitude/work.h"
+
+namespace magnitude::kernels {
+
+#if defined(__x86_64__)
+
+namespace {
+
+__extension__ using U128 = unsigned __int128;
+
+#define LONGHAND_FMA __attribute__((target("avx2,fma")))
+
+constexpr std::uint64_t PowMod(std::uint64_t b, std::uint64_t e, std::uint64_t p) {
+  std::uint64_t r = 1;
+  for (b %= p; e != 0; e >>= 1, b = static_cast<std::uint64_t>(U128{b} * b % p)) {
+    if ((e & 1) != 0) r = static_cast<std::uint64_t>(U128{r} * b % p);
+  }
+  return r;
+}
+
+// The primes: p - 1 has the factors 3 and 2^31, so every length 2^k and 3 * 2^k up to the
+// longest has its roots of unity.
+constexpr std::uint64_t kPrimes[3] = {1125844072267777, 1125818302464001, 1125798975111169};
+// Elements that are neither squares nor cubes, so g^((p - 1) / d) has order exactly d for every
+// d dividing 3 * 2^31.
+constexpr std::uint64_t kGenerators[3] = {5, 7, 11};
+
+// Longest transforms: 2^kMaxLog points, and 3 * 2^(kMaxLog - 1).
+constexpr int kMaxLog = 26;
+// Bits of a block index covered by the short root table; the rest by the long one.
+constexpr int kLoBits = 12;
+constexpr std::size_t kLoSize = std::size_t{1} << kLoBits;
+constexpr std::size_t kHiSize = std::size_t{1} << (kMaxLog - 1 - kLoBits);
+// Points of a leaf block (a power of two from 16 to kLoSize): its two operands stay in the
+// core's second-level cache while all its levels run.
+constexpr std::size_t kLeaf = cutoffs::kFftLeaf;
+static_assert(kLeaf >= 16 && kLeaf <= kLoSize && std::has_single_bit(kLeaf));
+
+// A column sum of the product is at most min(an, bn) (10^18 - 1)^2 for an, bn points; below
+// p0 p1 p2 for every length this file takes.
+constexpr std::size_t kMaxPoints = std::size_t{3} << (kMaxLog - 1);
+static_assert(U128{kMaxPoints} * 1'000'000'000'000'000'000ull <
+              (U128{kPrimes[0]} * kPrimes[1]) / 1'000'000'000'000'000'000ull * kPrimes[2]);
+
+constexpr bool RootsOk(std::uint64_t g, std::uint64_t p) {
+  return PowMod(g, (p - 1) / 2, p) != 1 && PowMod(g, (p - 1) / 3, p) != 1;
+}
+static_assert(RootsOk(kGenerators[0], kPrimes[0]) && RootsOk(kGenerators[1], kPrimes[1]) &&
+              RootsOk(kGenerators[2], kPrimes[2]));
+static_assert((kPrimes[0] - 1) % (std::uint64_t{3} << 31) == 0 &&
+              (kPrimes[1] - 1) % (std::uint64_t{3} << 31) == 0 &&
+              (kPrimes[2] - 1) % (std::uint64_t{3} << 31) == 0);
+
+std::atomic<int> g_fft{-1};
+
+bool CpuHasFft() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+
+// ---- Arithmetic modulo p in doubles ----
+
+struct Mod {
+  double p;
+  double pinv;
+};
+
+LONGHAND_FMA inline double RoundS(double x) { return __builtin_nearbyint(x); }
+
+// x w mod p, within (-p, p) for the bounds above.
+LONGHAND_FMA inline double MulModS(double x, double w, const Mod& m) {
+  const double h = x * w;
+  const double l = __builtin_fma(x, w, -h);
+  const double q = RoundS(h * m.pinv);
+  return __builtin_fma(-q, m.p, h) + l;
+}
+
+LONGHAND_FMA inline double ReduceS(double x, const Mod& m) {
+  return __builtin_fma(-RoundS(x * m.pinv), m.p, x);
+}
+
+using V = __m256d;
+
+struct ModV {
+  V p;
+  V pinv;
+};
+
+LONGHAND_FMA inline ModV Broadcast(const Mod& m) {
+  return {_mm256_set1_pd(m.p), _mm256_set1_pd(m.pinv)};
+}
+
+LONGHAND_FMA inline V Round(V x) {
+  return _mm256_round_pd(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+LONGHAND_FMA inline V Reduce(V x, const ModV& m) {
+  return _mm256_fnmadd_pd(Round(_mm256_mul_pd(x, m.pinv)), m.p, x);
+}
+
+LONGHAND_FMA inline V MulMod(V x, V w, const ModV& m) {
+  const V h = _mm256_mul_pd(x, w);
+  const V l = _mm256_fmsub_pd(x, w, h);
+  const V q = Round(_mm256_mul_pd(h, m.pinv));
+  return _mm256_add_pd(_mm256_fnmadd_pd(q, m.p, h), l);
+}
+
+LONGHAND_FMA inline V Load(const double* x) { return _mm256_loadu_pd(x); }
+LONGHAND_FMA inline void Store(double* x, V v) { _mm256_storeu_pd(x, v); }
+LONGHAND_FMA inline V Add(V a, V b) { return _mm256_add_pd(a, b); }
+LONGHAND_FMA inline V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+LONGHAND_FMA inline V Splat(double x) { return _mm256_set1_pd(x); }
+
+// Rows to columns of the 4 x 4 block v0..v3, in place.
+LONGHAND_FMA inline void Transpose(V& v0, V& v1, V& v2, V& v3) {
+  const V t0 = _mm256_unpacklo_pd(v0, v1);
+  const V t1 = _mm256_unpackhi_pd(v0, v1);
+  const V t2 = _mm256_unpacklo_pd(v2, v3);
+  const V t3 = _mm256_unpackhi_pd(v2, v3);
+  v0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+  v1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+  v2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+  v3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// ---- Roots ----
+
+// An exact residue in [0, p) as the double of least magnitude.
+double Centered(std::uint64_t x, std::uint64_t p) {
+  return x > p / 2 ? -static_cast<double>(p - x) : static_cast<double>(x);
+}
+
+// pw[0..count) = the powers of w, exact and centred: a chain of 64, then rows of 64 scaled by
+// w^64 (independent products, so the chain is short).
+LONGHAND_FMA void Powers(double* pw, std::size_t count, std::uint64_t w, std::uint64_t p,
+                         const Mod& m) {
+  const double wd = Centered(w, p);
+  pw[0] = 1;
+  const std::size_t first = std::min<std::size_t>(count, 64);
+  for (std::size_t j = 1; j < first; ++j) pw[j] = ReduceS(MulModS(pw[j - 1], wd, m), m);
+  if (count <= 64) return;
+  const double step = Centered(PowMod(w, 64, p), p);
+  double scale = step;
+  for (std::size_t b = 64; b < count; b += 64) {
+    const std::size_t n = std::min<std::size_t>(64, count - b);
+    for (std::size_t j = 0; j < n; ++j) pw[b + j] = ReduceS(MulModS(pw[j], scale, m), m);
+    scale = ReduceS(MulModS(scale, step, m), m);
+  }
+}
+
+std::size_t BitReverse(std::size_t x, int bits) {
+  std::size_t r = 0;
+  for (int i = 0; i < bits; ++i, x >>= 1) r = (r << 1) | (x & 1);
+  return r;
+}
+
+// One prime's constants and roots. T[b] = w^bitrev(b) over kMaxLog - 1 bits, w a primitive
+// 2^kMaxLog-th root, is lo[b mod kLoSize] hi[b / kLoSize]; the inverse tables hold 1 / T[b].
+struct Prime {
+  std::uint64_t p = 0;
+  Mod m{};
+  double lo[kLoSize];
+  double lo_inv[kLoSize];
+  double hi[kHiSize];
+  double hi_inv[kHiSize];
+  double cube = 0;      // a primitive cube root of unity
+  double cube_inv = 0;  // its inverse
+  // Twists of the three-way split, per log2 of the third's length k: w^i for i < 2^k, w a
+  // primitive (3 2^k)-th root, as the product of rows lo (i mod kLoSize) and hi (i / kLoSize).
+  struct Twist {
+    std::vector<double> lo, hi, lo_inv, hi_inv;
+  };
+  Twist twists[kMaxLog];
+  std::once_flag twist_built[kMaxLog];
+};
+
+void BuildPrime(Prime& q, std::size_t index) {
+  const std::uint64_t p = kPrimes[index];
+  const std::uint64_t g = kGenerators[index];
+  q.p = p;
+  q.m = {static_cast<double>(p), 1.0 / static_cast<double>(p)};
+  const std::uint64_t w = PowMod(g, (p - 1) >> kMaxLog, p);
+  const std::uint64_t w_inv = PowMod(w, p - 2, p);
+  std::vector<double> pw(std::max(kLoSize, kHiSize));
+  for (int inverse = 0; inverse < 2; ++inverse) {
+    const std::uint64_t root = inverse != 0 ? w_inv : w;
+    // lo[b] = w^(bitrev_{kMaxLog-1}(b)) = (w^(2^(kMaxLog-1-kLoBits)))^(bitrev_kLoBits(b)).
+    Powers(pw.data(), kLoSize, PowMod(root, std::uint64_t{1} << (kMaxLog - 1 - kLoBits), p), p,
+           q.m);
+    double* lo = inverse != 0 ? q.lo_inv : q.lo;
+    for (std::size_t b = 0; b < kLoSize; ++b) lo[b] = pw[BitReverse(b, kLoBits)];
+    // hi[h] = T[h kLoSize] = w^(bitrev_{kMaxLog-1-kLoBits}(h)).
+    Powers(pw.data(), kHiSize, root, p, q.m);
+    double* hi = inverse != 0 ? q.hi_inv : q.hi;
+    for (std::size_t h = 0; h < kHiSize; ++h) hi[h] = pw[BitReverse(h, kMaxLog - 1 - kLoBits)];
+  }
+  const std::uint64_t cube = PowMod(g, (p - 1) / 3, p);
+  q.cube = Centered(cube, p);
+  q.cube_inv = Centered(PowMod(cube, 2, p), p);
+}
+
+const Prime& GetPrime(std::size_t index) {
+  static Prime* primes = [] {
+    // Three primes' tables, about 0.5 MiB, built once (about 0.1 ms).
+    static Prime storage[3];
+    for (std::size_t i = 0; i < 3; ++i) BuildPrime(storage[i], i);
+    return storage;
+  }();
+  return primes[index];
+}
+
+const Prime::Twist& GetTwist(std::size_t index, int k) {
+  Prime& q = const_cast<Prime&>(GetPrime(index));
+  std::call_once(q.twist_built[k], [&] {
+    Prime::Twist& t = q.twists[k];
+    const std::size_t m = std::size_t{1} << k;
+    const std::uint64_t p = q.p;
+    const std::uint64_t w = PowMod(kGenerators[index], (p - 1) / (3 * m), p);
+    const std::uint64_t w_inv = PowMod(w, p - 2, p);
+    const std::size_t lo = std::min(m, kLoSize);
+    const std::size_t hi = (m + kLoSize - 1) / kLoSize;
+    t.lo.resize(lo);
+    t.lo_inv.resize(lo);
+    t.hi.resize(hi);
+    t.hi_inv.resize(hi);
+    Powers(t.lo.data(), lo, w, p, q.m);
+    Powers(t.lo_inv.data(), lo, w_inv, p, q.m);
+    Powers(t.hi.data(), hi, PowMod(w, kLoSize, p), p, q.m);
+    Powers(t.hi_inv.data(), hi, PowMod(w_inv, kLoSize, p), p, q.m);
+  });
+  return q.twists[k];
+}
+
+// T[b] and 1 / T[b].
+LONGHAND_FMA inline double Root(const Prime& q, std::size_t b) {
+  const std::size_t h = b >> kLoBits;
+  const double lo = q.lo[b & (kLoSize - 1)];
+  return h == 0 ? lo : ReduceS(MulModS(q.hi[h], lo, q.m), q.m);
+}
+LONGHAND_FMA inline double RootInv(const Prime& q, std::size_t b) {
+  const std::size_t h = b >> kLoBits;
+  const double lo = q.lo_inv[b & (kLoSize - 1)];
+  return h == 0 ? lo : ReduceS(MulModS(q.hi_inv[h], lo, q.m), q.m);
+}
+
+// ---- Passes ----
+
+// One forward radix-4 group at x (four points q apart) in one block of 4 q points: the
+// block's split by r, then its halves' by r1 and r2. Reduced: in 5.0 p, out 0.5 p; lazy (for
+// inputs already reduced): in 1.1 p, out 2.7 p.
+template <bool kReduce>
+LONGHAND_FMA inline void Group4(double* x, std::size_t q, V r, V r1, V r2, const ModV& m) {
+  const V x0 = Load(x), x1 = Load(x + q), x2 = Load(x + 2 * q), x3 = Load(x + 3 * q);
+  const V m2 = MulMod(x2, r, m), m3 = MulMod(x3, r, m);
+  const V y0 = Add(x0, m2), y2 = Sub(x0, m2), y1 = Add(x1, m3), y3 = Sub(x1, m3);
+  const V n1 = MulMod(y1, r1, m), n3 = MulMod(y3, r2, m);
+  V z0 = Add(y0, n1), z1 = Sub(y0, n1), z2 = Add(y2, n3), z3 = Sub(y2, n3);
+  if constexpr (kReduce) {
+    z0 = Reduce(z0, m);
+    z1 = Reduce(z1, m);
+    z2 = Reduce(z2, m);
+    z3 = Reduce(z3, m);
+  }
+  Store(x, z0);
+  Store(x + q, z1);
+  Store(x + 2 * q, z2);
+  Store(x + 3 * q, z3);
+}
+
+// Forward radix-4 over the columns [i0, i1) of one block of x and, unless null, of y; lazy
+// when the inputs are reduced (then the outputs are not: see Group4).
+template <bool kReduce>
+LONGHAND_FMA void Forward4Pass(double* x, double* y, std::size_t q, std::size_t i0, std::size_t i1,
+                               V r, V r1, V r2, const ModV& m) {
+  if (y == nullptr) {
+    for (std::size_t i = i0; i < i1; i += 4) Group4<kReduce>(x + i, q, r, r1, r2, m);
+  } else {
+    for (std::size_t i = i0; i < i1; i += 4) {
+      Group4<kReduce>(x + i, q, r, r1, r2, m);
+      Group4<kReduce>(y + i, q, r, r1, r2, m);
+    }
+  }
+}
+LONGHAND_FMA inline void Forward4(double* x, double* y, std::size_t q, std::size_t i0,
+                                  std::size_t i1, V r, V r1, V r2, const ModV& m, bool& reduced) {
+  if (reduced) {
+    Forward4Pass<false>(x, y, q, i0, i1, r, r1, r2, m);
+  } else {
+    Forward4Pass<true>(x, y, q, i0, i1, r, r1, r2, m);
+  }
+  reduced = !reduced;
+}
+
+// The inverse of Forward4 (times 4), with the inverse roots. In: |x| <= 1.0 p; out: 1.0 p.
+LONGHAND_FMA inline void Inverse4(double* x, std::size_t q, std::size_t i0, std::size_t i1, V r,
+                                  V r1, V r2, const ModV& m) {
+  for (std::size_t i = i0; i < i1; i += 4) {
+    double* p0 = x + i;
+    const V z0 = Load(p0), z1 = Load(p0 + q), z2 = Load(p0 + 2 * q), z3 = Load(p0 + 3 * q);
+    const V y0 = Reduce(Add(z0, z1), m), y1 = MulMod(Sub(z0, z1), r1, m);
+    const V y2 = Reduce(Add(z2, z3), m), y3 = MulMod(Sub(z2, z3), r2, m);
+    Store(p0, Add(y0, y2));
+    Store(p0 + 2 * q, MulMod(Sub(y0, y2), r, m));
+    Store(p0 + q, Reduce(Add(y1, y3), m));
+    Store(p0 + 3 * q, MulMod(Sub(y1, y3), r, m));
+  }
+}
+
+// Radix 2 over the columns [i0, i1) of a block of 2 h points. Forward in: 5.0 p, out: 0.5 p;
+// inverse in: 1.0 p, out: 1.0 p.
+LONGHAND_FMA inline void Forward2(double* x, std::size_t h, std::size_t i0, std::size_t i1, V r,
+                                  const ModV& m) {
+  for (std::size_t i = i0; i < i1; i += 4) {
+    const V u = Load(x + i), v = MulMod(Load(x + i + h), r, m);
+    Store(x + i, Reduce(Add(u, v), m));
+    Store(x + i + h, Reduce(Sub(u, v), m));
+  }
+}
+LONGHAND_FMA inline void Inverse2(double* x, std::size_t h, std::size_t i0, std::size_t i1, V r,
+                                  const ModV& m) {
+  for (std::size_t i = i0; i < i1; i += 4) {
+    const V u = Load(x + i), v = Load(x + i + h);
+    Store(x + i, Reduce(Add(u, v), m));
+    Store(x + i + h, MulMod(Sub(u, v), r, m));
+  }
+}
+
+// ---- Leaves ----
+
+// The roots of a leaf: the block blk of n points, at the level where blocks have n points.
+// Level j of the leaf (blocks of n >> j points, 2^j of them) has the roots T[(blk << j) + t],
+// stored at f[2^j + t] and their inverses at g[2^j + t]; the deepest level's are stored in
+// groups of eight as the evens, then the odds (the order the last two levels read them in).
+LONGHAND_FMA void LeafRoots(const Prime& q, std::size_t blk, std::size_t n, double* f, double* g) {
+  const ModV m = Broadcast(q.m);
+  for (std::size_t count = 1; count < n; count *= 2) {
+    const std::size_t b0 = blk * count;  // the level's first block; its run stays in one row
+    const std::size_t h = b0 >> kLoBits;
+    const double* lo = q.lo + (b0 & (kLoSize - 1));
+    const double* lo_inv = q.lo_inv + (b0 & (kLoSize - 1));
+    if (count < 4) {
+      for (std::size_t t = 0; t < count; ++t) {
+        f[count + t] = h == 0 ? lo[t] : ReduceS(MulModS(q.hi[h], lo[t], q.m), q.m);
+        g[count + t] = h == 0 ? lo_inv[t] : ReduceS(MulModS(q.hi_inv[h], lo_inv[t], q.m), q.m);
+      }
+      continue;
+    }
+    if (h == 0) {
+      std::memcpy(f + count, lo, count * sizeof(double));
+      std::memcpy(g + count, lo_inv, count * sizeof(double));
+    } else {
+      const V c = Splat(q.hi[h]), c_inv = Splat(q.hi_inv[h]);
+      for (std::size_t t = 0; t < count; t += 4) {
+        Store(f + count + t, Reduce(MulMod(c, Load(lo + t), m), m));
+        Store(g + count + t, Reduce(MulMod(c_inv, Load(lo_inv + t), m), m));
+      }
+    }
+    if (2 * count == n) {
+      for (double* row : {f + count, g + count}) {
+        for (std::size_t t = 0; t < count; t += 8) {
+          const V a = Load(row + t), b = Load(row + t + 4);
+          Store(row + t, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8));
+          Store(row + t + 4, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
+        }
+      }
+    }
+  }
+}
+
+// The last two forward levels of 16 points at x (four blocks of four, read as columns), with
+// the roots r (the blocks' own) and r1, r2 (their halves'). In: 5.0 p; out: 0.5 p.
+LONGHAND_FMA inline void Bottom(const double* x, V r, V r1, V r2, const ModV& m, V& u0, V& u1,
+                                V& u2, V& u3) {
+  u0 = Load(x);
+  u1 = Load(x + 4);
+  u2 = Load(x + 8);
+  u3 = Load(x + 12);
+  Transpose(u0, u1, u2, u3);
+  const V m2 = MulMod(u2, r, m), m3 = MulMod(u3, r, m);
+  const V y0 = Add(u0, m2), y2 = Sub(u0, m2), y1 = Add(u1, m3), y3 = Sub(u1, m3);
+  const V n1 = MulMod(y1, r1, m), n3 = MulMod(y3, r2, m);
+  u0 = Reduce(Add(y0, n1), m);
+  u1 = Reduce(Sub(y0, n1), m);
+  u2 = Reduce(Add(y2, n3), m);
+  u3 = Reduce(Sub(y2, n3), m);
+}
+
+// A whole leaf: forward levels of x and of y (unless y is null: a square), the pointwise
+// product into x, the inverse levels of x. tw: 2 n doubles of scratch.
+LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
+                       bool reduced, double* tw) {
+  const ModV m = Broadcast(q.m);
+  double* f = tw;
+  double* g = tw + n;
+  LeafRoots(q, blk, n, f, g);
+  const int levels = std::countr_zero(n);
+  // Levels 0 .. levels-3 in radix-4 pairs, after one radix-2 level when their count is odd.
+  int top = 0;
+  if ((levels - 2) % 2 != 0) {
+    const V r = Splat(f[1]);
+    Forward2(x, n / 2, 0, n / 2, r, m);
+    if (y != nullptr) Forward2(y, n / 2, 0, n / 2, r, m);
+    reduced = true;
+    top = 1;
+  }
+  for (int j = top; j < levels - 2; j += 2) {
+    const std::size_t count = std::size_t{1} << j, size = n >> j, qn = size / 4;
+    for (std::size_t t = 0; t < count; ++t) {
+      const V r = Splat(f[count + t]), r1 = Splat(f[2 * count + 2 * t]),
+              r2 = Splat(f[2 * count + 2 * t + 1]);
+      bool state = reduced;
+      Forward4(x + t * size, y == nullptr ? nullptr : y + t * size, qn, 0, qn, r, r1, r2, m, state);
+    }
+    reduced = !reduced;
+  }
+  // The last two levels, the product and the first two inverse levels, sixteen points at a
+  // time. Inverse: as Inverse4, in: 0.55 p, out: 1.0 p.
+  {
+    const double* f2 = f + n / 4;
+    const double* f1 = f + n / 2;
+    const double* g2 = g + n / 4;
+    const double* g1 = g + n / 2;
+    for (std::size_t s = 0; s < n; s += 16) {
+      const std::size_t t = s / 16;  // the group: blocks 4t .. 4t + 3 of the level above
+      V a0, a1, a2, a3;
+      Bottom(x + s, Load(f2 + 4 * t), Load(f1 + 8 * t), Load(f1 + 8 * t + 4), m, a0, a1, a2, a3);
+      if (y != nullptr) {
+        V b0, b1, b2, b3;
+        Bottom(y + s, Load(f2 + 4 * t), Load(f1 + 8 * t), Load(f1 + 8 * t + 4), m, b0, b1, b2, b3);
+        a0 = MulMod(a0, b0, m);
+        a1 = MulMod(a1, b1, m);
+        a2 = MulMod(a2, b2, m);
+        a3 = MulMod(a3, b3, m);
+      } else {
+        a0 = MulMod(a0, a0, m);
+        a1 = MulMod(a1, a1, m);
+        a2 = MulMod(a2, a2, m);
+        a3 = MulMod(a3, a3, m);
+      }
+      const V r = Load(g2 + 4 * t), r1 = Load(g1 + 8 * t), r2 = Load(g1 + 8 * t + 4);
+      const V y0 = Reduce(Add(a0, a1), m), y1 = MulMod(Sub(a0, a1), r1, m);
+      const V y2 = Reduce(Add(a2, a3), m), y3 = MulMod(Sub(a2, a3), r2, m);
+      V x0 = Add(y0, y2), x2 = MulMod(Sub(y0, y2), r, m);
+      V x1 = Reduce(Add(y1, y3), m), x3 = MulMod(Sub(y1, y3), r, m);
+      Transpose(x0, x1, x2, x3);
+      Store(x + s, x0);
+      Store(x + s + 4, x1);
+      Store(x + s + 8, x2);
+      Store(x + s + 12, x3);
+    }
+  }
+  for (int j = levels - 4; j >= top; j -= 2) {
+    const std::size_t count = std::size_t{1} << j, size = n >> j, qn = size / 4;
+    for (std::size_t t = 0; t < count; ++t) {
+      Inverse4(x + t * size, qn, 0, qn, Splat(g[count + t]), Splat(g[2 * count + 2 * t]),
+               Splat(g[2 * count + 2 * t + 1]), m);
+    }
+  }
+  if (top != 0) Inverse2(x, n / 2, 0, n / 2, Splat(g[1]), m);
+}
+
+// ---- The depth-first convolution ----
+
+bool Stopped() {
+  const Work* work = CurrentWork();
+  return work != nullptr && work->IsCancelled();
+}
+
+// x = x * y (y null: x * x) modulo X^n - T[blk]... the block blk of n points at its level:
+// forward, product and inverse, depth first. A cancelled calculation returns early with x
+// unspecified; the caller's checkpoint throws.
+LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
+                           bool reduced, double* tw) {
+  if (n <= kLeaf) {
+    Leaf(q, x, y, n, blk, reduced, tw);
+    return;
+  }
+  if (n >= (std::size_t{1} << 16) && Stopped()) return;
+  const ModV m = Broadcast(q.m);
+  // Radix 4 while the block is at least four leaves, so that the sweeps over long blocks
+  // (which stream from memory) each take two levels; a radix-2 level, if any, is the last one
+  // above the leaves, in the cache.
+  if (n == 2 * kLeaf) {
+    const std::size_t h = n / 2;
+    const V r = Splat(Root(q, blk));
+    Forward2(x, h, 0, h, r, m);
+    if (y != nullptr) Forward2(y, h, 0, h, r, m);
+    Convolve(q, x, y, h, 2 * blk, true, tw);
+    Convolve(q, x + h, y == nullptr ? nullptr : y + h, h, 2 * blk + 1, true, tw);
+    Inverse2(x, h, 0, h, Splat(RootInv(q, blk)), m);
+    return;
+  }
+  const std::size_t qn = n / 4;
+  const V r = Splat(Root(q, blk)), r1 = Splat(Root(q, 2 * blk)), r2 = Splat(Root(q, 2 * blk + 1));
+  Forward4(x, y, qn, 0, qn, r, r1, r2, m, reduced);
+  for (std::size_t t = 0; t < 4; ++t) {
+    Convolve(q, x + t * qn, y == nullptr ? nullptr : y + t * qn, qn, 4 * blk + t, reduced, tw);
+  }
+  Inverse4(x, qn, 0, qn, Splat(RootInv(q, blk)), Splat(RootInv(q, 2 * blk)),
+           Splat(RootInv(q, 2 * blk + 1)), m);
+}
+
+// Columns [i0, i1) of the radix-4 passes of the block `index` of 4 qn points, for passes cut
+// into pieces.
+LONGHAND_FMA void ForwardBlock(const Prime& q, double* x, double* y, std::size_t qn, std::size_t i0,
+                               std::size_t i1, std::size_t index, bool reduced) {
+  Forward4(x, y, qn, i0, i1, Splat(Root(q, index)), Splat(Root(q, 2 * index)),
+           Splat(Root(q, 2 * index + 1)), Broadcast(q.m), reduced);
+}
+LONGHAND_FMA void InverseBlock(const Prime& q, double* x, std::size_t qn, std::size_t i0,
+                               std::size_t i1, std::size_t index) {
+  Inverse4(x, qn, i0, i1, Splat(RootInv(q, index)), Splat(RootInv(q, 2 * index)),
+           Splat(RootInv(q, 2 * index + 1)), Broadcast(q.m));
+}
+
+// The three-way split of X^(3 m) - 1 into X^m - c^j (c a cube root of unity), each third
+// twisted by w^(i j) (w^m = c) into a cyclic transform; columns [i0, i1). In: 1.1 p; out:
+// 0.5 p for the first third, 0.85 p for the others.
+LONGHAND_FMA void Forward3(const Prime& q, const Prime::Twist& tw, double* x, std::size_t m3,
+                           std::size_t i0, std::size_t i1) {
+  const ModV m = Broadcast(q.m);
+  const V c = Splat(q.cube);
+  for (std::size_t i = i0; i < i1; i += 4) {
+    const std::size_t h = i >> kLoBits;
+    V w = Load(tw.lo.data() + (i & (kLoSize - 1)));
+    if (h != 0) w = Reduce(MulMod(Splat(tw.hi[h]), w, m), m);
+    const V w2 = Reduce(MulMod(w, w, m), m);
+    const V x0 = Load(x + i), x1 = Load(x + i + m3), x2 = Load(x + i + 2 * m3);
+    const V t = MulMod(Sub(x1, x2), c, m);
+    Store(x + i, Reduce(Add(Add(x0, x1), x2), m));
+    Store(x + i + m3, MulMod(Add(Sub(x0, x2), t), w, m));
+    Store(x + i + 2 * m3, MulMod(Sub(Sub(x0, x1), t), w2, m));
+  }
+}
+
+// Its inverse (times 3). In: 1.0 p; out: 0.5 p.
+LONGHAND_FMA void Inverse3(const Prime& q, const Prime::Twist& tw, double* x, std::size_t m3,
+                           std::size_t i0, std::size_t i1) {
+  const ModV m = Broadcast(q.m);
+  const V c = Splat(q.cube_inv);
+  for (std::size_t i = i0; i < i1; i += 4) {
+    const std::size_t h = i >> kLoBits;
+    V w = Load(tw.lo_inv.data() + (i & (kLoSize - 1)));
+    if (h != 0) w = Reduce(MulMod(Splat(tw.hi_inv[h]), w, m), m);
+    const V w2 = Reduce(MulMod(w, w, m), m);
+    const V y0 = Load(x + i);
+    const V z1 = MulMod(Load(x + i + m3), w, m), z2 = MulMod(Load(x + i + 2 * m3), w2, m);
+    const V t = MulMod(Sub(z1, z2), c, m);
+    Store(x + i, Reduce(Add(Add(y0, z1), z2), m));
+    Store(x + i + m3, Reduce(Add(Sub(y0, z2), t), m));
+    Store(x + i + 2 * m3, Reduce(Sub(Sub(y0, z1), t), m));
+  }
+}
+
+// ---- Loading and carrying ----
+
+// x[i0..i1) = the points i0 .. i1 - 1 of a[0..an) (two limbs each, low first) times s, modulo
+// p; zero past a's points. i0 is a multiple of 4. Out: 1.1 p.
+LONGHAND_FMA void LoadPoints(const Prime& q, double* x, std::size_t i0, std::size_t i1,
+                             const Limb* a, std::size_t an, double s) {
+  const ModV m = Broadcast(q.m);
+  const double s_high = ReduceS(MulModS(s, 1e9, q.m), q.m);
+  const V sv = Splat(s), shv = Splat(s_high);
+  const std::size_t points = std::min(i1, (an + 1) / 2);
+  const __m256i evens_odds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  std::size_t i = i0;
+  for (; i + 4 <= points && 2 * i + 8 <= an; i += 4) {
+    const __m256i limbs = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 2 * i)), evens_odds);
+    const V lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(limbs));
+    const V hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(limbs, 1));
+    Store(x + i, Add(MulMod(lo, sv, m), MulMod(hi, shv, m)));
+  }
+  for (; i < points; ++i) {
+    const double lo = static_cast<double>(a[2 * i]);
+    const double hi = 2 * i + 1 < an ? static_cast<double>(a[2 * i + 1]) : 0.0;
+    x[i] = MulModS(lo, s, q.m) + MulModS(hi, s_high, q.m);
+  }
+  if (i < i1) std::fill(x + i, x + i1, 0.0);
+}
+
+// x[i0..i1) *= s. In: 1.0 p; out: 0.5 p.
+LONGHAND_FMA void Scale(const Prime& q, double* x, std::size_t i0, std::size_t i1, double s) {
+  const ModV m = Broadcast(q.m);
+  const V sv = Splat(s);
+  for (std::size_t i = i0; i < i1; i += 4) Store(x + i, Reduce(MulMod(Load(x + i), sv, m), m));
+}
+
+// The residues of one column, as integers below each prime.
+struct Column {
+  std::uint64_t x0, x1, x2;  // the value is x0 + p0 (x1 + p1 x2)
+};
+
+// Into [0, p), from within 0.6 p.
+LONGHAND_FMA inline V Positive(V v, const ModV& m) {
+  return Add(v, _mm256_and_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_LT_OQ), m.p));
+}
+
+// Garner's step on count columns: from residues within 1.2 p (r0, r1, r2, less h0, h1, h2
+// where those are not null), the mixed-radix digits of each column sum.
+LONGHAND_FMA void GarnerColumns(Column* out, std::size_t count, const double* const r[3],
+                                const double* const h[3]) {
+  const Prime& q0 = GetPrime(0);
+  const Prime& q1 = GetPrime(1);
+  const Prime& q2 = GetPrime(2);
+  const ModV m0 = Broadcast(q0.m), m1 = Broadcast(q1.m), m2 = Broadcast(q2.m);
+  // (p0)^-1 mod p1, p0 mod p2 and (p0 p1)^-1 mod p2.
+  static const double c01 =
+      Centered(PowMod(kPrimes[0] % kPrimes[1], kPrimes[1] - 2, kPrimes[1]), kPrimes[1]);
+  static const double c02 = Centered(kPrimes[0] % kPrimes[2], kPrimes[2]);
+  static const double c012 =
+      Centered(PowMod(static_cast<std::uint64_t>(U128{kPrimes[0]} * kPrimes[1] % kPrimes[2]),
+                      kPrimes[2] - 2, kPrimes[2]),
+               kPrimes[2]);
+  const V k01 = Splat(c01), k02 = Splat(c02), k012 = Splat(c012);
+  const V magic = Splat(4503599627370496.0);  // 2^52: below it, the mantissa is the integer
+  alignas(32) double d[3][4];
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    V r0 = Load(r[0] + i), r1 = Load(r[1] + i), r2 = Load(r[2] + i);
+    if (h[0] != nullptr) {
+      r0 = Sub(r0, Load(h[0] + i));
+      r1 = Sub(r1, Load(h[1] + i));
+      r2 = Sub(r2, Load(h[2] + i));
+    }
+    const V x0 = Positive(Reduce(r0, m0), m0);
+    const V x1 = Positive(Reduce(MulMod(Sub(r1, x0), k01, m1), m1), m1);
+    const V t = Sub(Sub(r2, x0), MulMod(x1, k02, m2));
+    const V x2 = Positive(Reduce(MulMod(t, k012, m2), m2), m2);
+    Store(d[0], Add(x0, magic));
+    Store(d[1], Add(x1, magic));
+    Store(d[2], Add(x2, magic));
+    for (int j = 0; j < 4; ++j) {
+      std::uint64_t u[3];
+      for (int k = 0; k < 3; ++k) {
+        std::memcpy(&u[k], &d[k][j], sizeof u[k]);
+        u[k] &= (std::uint64_t{1} << 52) - 1;
+      }
+      out[i + static_cast<std::size_t>(j)] = {u[0], u[1], u[2]};
+    }
+  }
+  for (; i < count; ++i) {
+    double s0 = r[0][i], s1 = r[1][i], s2 = r[2][i];
+    if (h[0] != nullptr) {
+      s0 -= h[0][i];
+      s1 -= h[1][i];
+      s2 -= h[2][i];
+    }
+    auto pos = [](double v, const Mod& m) { return v < 0 ? v + m.p : v; };
+    const double x0 = pos(ReduceS(s0, q0.m), q0.m);
+    const double x1 = pos(ReduceS(MulModS(s1 - x0, c01, q1.m), q1.m), q1.m);
+    const double t = s2 - x0 - MulModS(x1, c02, q2.m);
+    const double x2 = pos(ReduceS(MulModS(t, c012, q2.m), q2.m), q2.m);
+    out[i] = {static_cast<std::uint64_t>(x0), static_cast<std::uint64_t>(x1),
+              static_cast<std::uint64_t>(x2)};
+  }
+}
+
+// The carries of column sums into limbs: the columns k = 0, 1, ... of one run, each worth
+// 10^(18 k), become limbs two by two; the sums still pending sit in a window of five limb
+// places. p0 and p0 p1 in base 10^9: a0 + a1 B and b0 + b1 B + b2 B^2 + b3 B^3.
+class Carrier {
+ public:
+  explicit Carrier(Limb* out) : out_(out) {}
+
+  void Push(const Column& c) {
+    constexpr std::uint64_t B = kBase;
+    static constexpr std::uint64_t a0 = kPrimes[0] % B, a1 = kPrimes[0] / B;
+    static constexpr U128 p01 = U128{kPrimes[0]} * kPrimes[1];
+    static constexpr std::uint64_t b0 = static_cast<std::uint64_t>(p01 % B),
+                                   b1 = static_cast<std::uint64_t>(p01 / B % B),
+                                   b2 = static_cast<std::uint64_t>(p01 / B / B % B),
+                                   b3 = static_cast<std::uint64_t>(p01 / B / B / B);
+    static_assert(b3 < 2000 && a1 < 1'200'000);
+    const std::uint64_t c0 = c.x0 % B, c1 = c.x0 / B;
+    const std::uint64_t d0 = c.x1 % B, d1 = c.x1 / B;
+    const std::uint64_t e0 = c.x2 % B, e1 = c.x2 / B;
+    // Each sum is below 3.1 10^18 with what is pending, far below 2^64.
+    std::uint64_t w0 = w_[0] + c0 + d0 * a0 + e0 * b0;
+    std::uint64_t w1 = w_[1] + c1 + d0 * a1 + d1 * a0 + e0 * b1 + e1 * b0;
+    const std::uint64_t w2 = w_[2] + d1 * a1 + e0 * b2 + e1 * b1;
+    const std::uint64_t w3 = e0 * b3 + e1 * b2;
+    const std::uint64_t w4 = e1 * b3;
+    std::uint64_t carry = w0 / B;
+    out_[0] = static_cast<Limb>(w0 - carry * B);
+    w1 += carry;
+    carry = w1 / B;
+    out_[1] = static_cast<Limb>(w1 - carry * B);
+    w_[0] = w2 + carry;
+    w_[1] = w3;
+    w_[2] = w4;
+    out_ += 2;
+  }
+
+  // What is still pending, as limbs for the places after the last column: at most four.
+  std::array<Limb, 4> Rest() const {
+    std::array<Limb, 4> r{};
+    std::uint64_t carry = 0;
+    for (int j = 0; j < 3; ++j) {
+      const std::uint64_t v = w_[j] + carry;
+      carry = v / kBase;
+      r[static_cast<std::size_t>(j)] = static_cast<Limb>(v - carry * kBase);
+    }
+    r[3] = static_cast<Limb>(carry);
+    return r;
+  }
+
+ private:
+  Limb* out_;
+  std::uint64_t w_[3] = {0, 0, 0};
+};
+
+// ---- Buffers ----
+
+struct FreeDeleter {
+  void operator()(double* p) const noexcept { std::free(p); }
+};
+using Buffer = std::unique_ptr<double[], FreeDeleter>;
+
+// Uninitialised doubles, 64-byte aligned; long buffers on huge pages where the system offers
+// them.
+Buffer Allocate(std::size_t count) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
+  void* p = nullptr;
+  if (bytes >= 2 * kHuge) {
+    bytes = (bytes + kHuge - 1) / kHuge * kHuge;
+    p = std::aligned_alloc(kHuge, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p != nullptr) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    p = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return Buffer(static_cast<double*>(p));
+}
+
+// ---- Lengths ----
+
+bool IsLength(std::size_t n) {
+  if (n < 64 || n > kMaxPoints) return false;
+  return std::has_single_bit(n) || (n % 3 == 0 && std::has_single_bit(n / 3));
+}
+
+// The shortest transform length of at least `need` points.
+std::size_t LengthAtLeast(std::size_t need) {
+  const std::size_t two = std::bit_ceil(std::max<std::size_t>(need, 64));
+  const std::size_t three = 3 * std::bit_ceil(std::max<std::size_t>((need + 2) / 3, 32));
+  return std::min(two, three);
+}
+
+// Relative cost of a cyclic convolution of n points (one unit: about one radix-2 butterfly
+// of one prime), for choosing lengths.
+double CyclicCost(std::size_t n) {
+  const bool three = !std::has_single_bit(n);
+  const std::size_t m = three ? n / 3 : n;
+  const double levels = std::countr_zero(m);
+  // Two forward and one inverse transform, the leaf roots, loading and Garner's step.
+  return static_cast<double>(n) * (1.5 * levels + 4.0 + (three ? 4.0 : 0.0));
+}
+
+struct Plan {
+  std::size_t n = 0;     // transform points
+  std::size_t wrap = 0;  // columns above n, computed apart
+  double cost = 0;
+};
+
+// For a product of ca and cb points (ca + cb - 1 columns): the length at or above the columns,
+// or a shorter one (at least max(ca, cb), so neither operand wraps) with the wrapped columns
+// taken from a product of the operands' top points, which is at most half as long.
+Plan ChoosePlan(std::size_t ca, std::size_t cb) {
+  const std::size_t columns = ca + cb - 1;
+  Plan best;
+  best.n = LengthAtLeast(columns);
+  best.cost = CyclicCost(best.n);
+  for (std::size_t n = LengthAtLeast(std::max(ca, cb)); n < best.n; n = LengthAtLeast(n + 1)) {
+    const std::size_t wrap = columns - n;
+    if (wrap > n / 2) continue;
+    const double cost = CyclicCost(n) + CyclicCost(LengthAtLeast(2 * wrap - 1));
+    if (cost < best.cost) best = {n, wrap, cost};
+  }
+  return best;
+}
+
+// How the passes of one product are cut into tasks: on the pool, or all on the calling thread.
+struct Tasks {
+  bool threaded = false;
+  std::size_t threads = 1;
+
+  static Tasks For(std::size_t points) {
+    Tasks t;
+    t.threads = Threads();
+    t.threaded = t.threads > 1 && points >= cutoffs::kFftThreads;
+    return t;
+  }
+  // Pieces of a linear pass over `count` points (multiples of 4 points each).
+  std::size_t Pieces(std::size_t count) const {
+    return threaded ? std::clamp<std::size_t>(count / 4096, 1, 2 * threads) : 1;
+  }
+  static std::size_t Cut(std::size_t count, std::size_t pieces, std::size_t i) {
+    return count / 4 * i / pieces * 4;
+  }
+  void Run(std::size_t count, const std::function<void(std::size_t)>& task) const {
+    if (threaded && count > 1) {
+      ParallelFor(count, task);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) task(i);
+    }
+    Checkpoint();
+  }
+};
+
+// A block of the transform that still has its levels to go: at `offset` in each prime's
+// arrays, the block `index` of its level.
+struct Block {
+  std::size_t offset;
+  std::size_t index;
+};
+
+// Residues of the cyclic convolution of the points of a and b over n points, one array of n
+// per prime (out[k]); spare[k] holds n more doubles for b's points (unused for a square; the
+// three may be one array when the primes run one after another, on one thread).
+//
+// On several threads the three primes go side by side: each pass over whole arrays is cut
+// into column ranges, the first levels are taken pass by pass until there are enough blocks
+// for the threads, the blocks then run depth first as tasks of their own, and the first
+// levels' inverse passes follow, again pass by pass.
+void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square,
+                    std::size_t n, double* const out[3], double* const spare[3],
+                    const Tasks& tasks) {
+  const bool three = !std::has_single_bit(n);
+  const std::size_t m3 = three ? n / 3 : n;
+  const std::size_t primes = tasks.threaded ? 3 : 1;
+  for (std::size_t first = 0; first < 3; first += primes) {
+    const ProgressStage stage(static_cast<double>(first) / 3,
+                              static_cast<double>(first + primes) / 3);
+    auto x_of = [&](std::size_t k) { return out[first + k]; };
+    auto y_of = [&](std::size_t k) { return square ? nullptr : spare[first + k]; };
+    double inv_n[3];
+    for (std::size_t k = 0; k < primes; ++k) {
+      const Prime& q = GetPrime(first + k);
+      inv_n[k] = Centered(PowMod(n % q.p, q.p - 2, q.p), q.p);
+    }
+    // Linear passes, cut into pieces: task(prime, i0, i1) over every prime and piece.
+    auto linear = [&](std::size_t count, auto&& task) {
+      const std::size_t pieces = tasks.Pieces(count);
+      tasks.Run(primes * pieces, [&](std::size_t t) {
+        const std::size_t k = t / pieces, i = t % pieces;
+        if (Stopped()) return;
+        task(k, Tasks::Cut(count, pieces, i), Tasks::Cut(count, pieces, i + 1));
+      });
+    };
+    // 1 / n folds into a's points, or for a square (whose one operand is used twice) into a
+    // pass over the product.
+    linear(n, [&](std::size_t k, std::size_t i0, std::size_t i1) {
+      const Prime& q = GetPrime(first + k);
+      LoadPoints(q, x_of(k), i0, i1, a, an, square ? 1.0 : inv_n[k]);
+      if (!square) LoadPoints(q, y_of(k), i0, i1, b, bn, 1.0);
+    });
+    if (three) {
+      linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
+        const Prime& q = GetPrime(first + k);
+        const Prime::Twist& t = GetTwist(first + k, std::countr_zero(m3));
+        Forward3(q, t, x_of(k), m3, i0, i1);
+        if (!square) Forward3(q, t, y_of(k), m3, i0, i1);
+      });
+    }
+    ReportProgress(0.1);
+    // The first levels, pass by pass, while the blocks are too few for the threads.
+    std::vector<Block> blocks;
+    for (std::size_t j = 0; j < (three ? 3u : 1u); ++j) blocks.push_back({j * m3, 0});
+    std::size_t size = m3;
+    bool reduced = true;
+    std::vector<std::pair<std::vector<Block>, std::size_t>> levels;
+    while (tasks.threaded && primes * blocks.size() < 4 * tasks.threads && size >= 16 * kLeaf) {
+      const std::size_t qn = size / 4;
+      const std::size_t pieces = std::max<std::size_t>(1, tasks.Pieces(qn) / blocks.size());
+      const bool in_reduced = reduced;
+      tasks.Run(primes * blocks.size() * pieces, [&](std::size_t t) {
+        const std::size_t k = t / (blocks.size() * pieces);
+        const Block& blk = blocks[t / pieces % blocks.size()];
+        const std::size_t i = t % pieces;
+        if (Stopped()) return;
+        const Prime& q = GetPrime(first + k);
+        double* y = y_of(k);
+        ForwardBlock(q, x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset, qn,
+                     Tasks::Cut(qn, pieces, i), Tasks::Cut(qn, pieces, i + 1), blk.index,
+                     in_reduced);
+      });
+      reduced = !reduced;
+      levels.emplace_back(blocks, size);
+      std::vector<Block> next;
+      for (const Block& blk : blocks) {
+        for (std::size_t t = 0; t < 4; ++t)
+          next.push_back({blk.offset + t * qn, 4 * blk.index + t});
+      }
+      blocks = std::move(next);
+      size = qn;
+    }
+    // The blocks, depth first, each a task.
+    tasks.Run(primes * blocks.size(), [&](std::size_t t) {
+      const std::size_t k = t / blocks.size();
+      const Block& blk = blocks[t % blocks.size()];
+      alignas(64) double tw[2 * kLeaf];
+      double* y = y_of(k);
+      Convolve(GetPrime(first + k), x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset,
+               size, blk.index, reduced, tw);
+    });
+    ReportProgress(0.9);
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      const std::vector<Block>& up = level->first;
+      const std::size_t qn = level->second / 4;
+      const std::size_t pieces = std::max<std::size_t>(1, tasks.Pieces(qn) / up.size());
+      tasks.Run(primes * up.size() * pieces, [&](std::size_t t) {
+        const std::size_t k = t / (up.size() * pieces);
+        const Block& blk = up[t / pieces % up.size()];
+        const std::size_t i = t % pieces;
+        if (Stopped()) return;
+        const Prime& q = GetPrime(first + k);
+        InverseBlock(q, x_of(k) + blk.offset, qn, Tasks::Cut(qn, pieces, i),
+                     Tasks::Cut(qn, pieces, i + 1), blk.index);
+      });
+    }
+    if (three) {
+      linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
+        Inverse3(GetPrime(first + k), GetTwist(first + k, std::countr_zero(m3)), x_of(k), m3, i0,
+                 i1);
+      });
+    }
+    if (square) {
+      linear(n, [&](std::size_t k, std::size_t i0, std::size_t i1) {
+        Scale(GetPrime(first + k), x_of(k), i0, i1, inv_n[k]);
+      });
+    }
+    ReportProgress(1);
+  }
+}
+
+struct Residues {
+  Buffer buffer;
+  std::size_t stride = 0;
+  double* f(std::size_t k) const { return buffer.get() + k * stride; }
+};
+
+// The residue arrays of one product, and room for b's points: one more array when the primes
+// run one after another, three when they run side by side.
+Residues AllocateResidues(std::size_t stride, bool square, const Tasks& tasks) {
+  Residues s;
+  s.stride = stride;
+  s.buffer = Allocate((square ? 3 : tasks.threaded ? 6 : 4) * stride);
+  return s;
+}
+
+void Cyclic(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square,
+            std::size_t n, const Residues& s, const Tasks& tasks) {
+  double* const f[3] = {s.f(0), s.f(1), s.f(2)};
+  double* const spare[3] = {s.f(3), s.f(tasks.threaded ? 4 : 3), s.f(tasks.threaded ? 5 : 3)};
+  CyclicResidues(a, an, b, bn, square, n, f, spare, tasks);
+}
+
+// All columns of the product of ca and cb points, modulo each prime, in columns[0..ca+cb-1).
+Residues LinearResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square) {
+  const std::size_t ca = (an + 1) / 2, cb = (bn + 1) / 2;
+  const Plan plan = ChoosePlan(ca, cb);
+  const std::size_t columns = ca + cb - 1;
+  const Tasks tasks = Tasks::For(plan.n);
+  Residues out = AllocateResidues(std::max(plan.n, columns), square, tasks);
+  if (plan.wrap == 0) {
+    Cyclic(a, an, b, bn, square, plan.n, out, tasks);
+    return out;
+  }
+  const double main_share = CyclicCost(plan.n) / plan.cost;
+  {
+    const ProgressStage stage(0, main_share);
+    Cyclic(a, an, b, bn, square, plan.n, out, tasks);
+  }
+  // Columns n + t, t < e, wrapped onto column t: the top e columns of the product of the top
+  // e points of each operand (limbs from 2 (ca - e)); an odd operand's top point is one limb.
+  const ProgressStage stage(main_share, 1);
+  const std::size_t e = plan.wrap;
+  const std::size_t a0 = 2 * (ca - e), b0 = 2 * (cb - e);
+  const Residues top = LinearResidues(a + a0, an - a0, b + b0, bn - b0, square);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double* high = top.f(k) + (e - 1);
+    double* col = out.f(k);
+    for (std::size_t t = 0; t < e; ++t) {
+      col[t] -= high[t];
+      col[plan.n + t] = high[t];
+    }
+  }
+  Checkpoint();
+  return out;
+}
+
+// Garner's step and the carries over columns [0, count): the limbs of their 2 count places
+// into r, and what lies above them into `above`. The columns run in pieces side by side, each
+// from a carry of 0; each piece's rest is then added where the next one starts.
+void CarryAll(Limb* r, const Residues& s, std::size_t count, std::array<Limb, 6>& above) {
+  const Tasks tasks = Tasks::For(count);
+  const std::size_t pieces = std::max(tasks.Pieces(count), count / (std::size_t{1} << 20) + 1);
+  std::vector<std::array<Limb, 4>> rests(pieces);
+  tasks.Run(pieces, [&](std::size_t p) {
+    if (Stopped()) return;
+    const std::size_t c0 = Tasks::Cut(count, pieces, p);
+    const std::size_t c1 = p + 1 == pieces ? count : Tasks::Cut(count, pieces, p + 1);
+    constexpr std::size_t kStep = 512;
+    Column cols[kStep];
+    const double* const none[3] = {nullptr, nullptr, nullptr};
+    Carrier carrier(r + 2 * c0);
+    for (std::size_t begin = c0; begin < c1; begin += kStep) {
+      const std::size_t n = std::min(kStep, c1 - begin);
+      const double* const from[3] = {s.f(0) + begin, s.f(1) + begin, s.f(2) + begin};
+      GarnerColumns(cols, n, from, none);
+      for (std::size_t i = 0; i < n; ++i) carrier.Push(cols[i]);
+    }
+    rests[p] = carrier.Rest();
+  });
+  above.fill(0);
+  const std::size_t limit = 2 * count;
+  // Adds v at place `at`, carrying on through r[at..limit) and then `above`.
+  auto add_at = [&](std::size_t at, const std::array<Limb, 4>& v) {
+    std::uint64_t carry = 0;
+    for (std::size_t j = 0; j < v.size() || carry != 0; ++j) {
+      const std::size_t place = at + j;
+      Limb* limb = place < limit ? r + place : above.data() + (place - limit);
+      if (place >= limit + above.size()) InternalError("transform carry overflow");
+      const std::uint64_t sum = *limb + (j < v.size() ? v[j] : 0) + carry;
+      carry = sum >= kBase ? 1 : 0;
+      *limb = static_cast<Limb>(sum - carry * kBase);
+    }
+  };
+  for (std::size_t p = 0; p < pieces; ++p) {
+    const std::size_t c1 = p + 1 == pieces ? count : Tasks::Cut(count, pieces, p + 1);
+    add_at(2 * c1, rests[p]);
+  }
+}
+
+}  // namespace
+
+bool FftInUse() {
+  int v = g_fft.load(std::memory_order_relaxed);
+  if (v < 0) {
+    v = CpuHasFft() ? 1 : 0;
+    g_fft.store(v, std::memory_order_relaxed);
+  }
+  return v != 0 && VectorTransformsInUse();
+}
+
+bool FftTakes(std::size_t an, std::size_t bn) {
+  const std::size_t ca = (an + 1) / 2, cb = (bn + 1) / 2;
+  return an >= 1 && bn >= 1 && std::max(ca, cb) <= kMaxPoints / 2 + 1 &&
+         ChoosePlan(ca, cb).n <= kMaxPoints;
+}
+
+double FftCost(std::size_t an, std::size_t bn) {
+  return ChoosePlan((an + 1) / 2, (bn + 1) / 2).cost;
+}
+
+void MulFft(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
+  if (!FftTakes(an, bn)) InternalError("transform operands out of range");
+  const bool square = a == b && an == bn;
+  const std::size_t columns = (an + 1) / 2 + (bn + 1) / 2 - 1;
+  Residues s;
+  {
+    const ProgressStage stage(0, 0.95);
+    s = LinearResidues(a, an, b, bn, square);
+  }
+  std::array<Limb, 6> above;
+  CarryAll(r, s, columns, above);
+  // The product has an + bn limbs, of which the columns filled 2 columns.
+  std::size_t at = 2 * columns;
+  for (const Limb limb : above) {
+    if (at < an + bn) {
+      r[at++] = limb;
+    } else if (limb != 0) {
+      InternalError("transform product overflow");
+    }
+  }
+  ReportProgress(1);
+}
+
+bool FftWrappedLength(std::size_t n) { return n % 2 == 0 && IsLength(n / 2); }
+
+std::size_t FftWrappedAtLeast(std::size_t need) { return 2 * LengthAtLeast((need + 1) / 2); }
+
+double FftWrappedCost(std::size_t n) { return CyclicCost(n / 2); }
+
+void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
+                   std::size_t bn) {
+  if (!FftWrappedLength(n) || an > n || bn > n || an == 0 || bn == 0) {
+    InternalError("wrapped transform out of range");
+  }
+  const std::size_t points = n / 2;
+  const bool square = a == b && an == bn;
+  const Tasks tasks = Tasks::For(points);
+  const Residues s = AllocateResidues(points, square, tasks);
+  {
+    const ProgressStage stage(0, 0.95);
+    Cyclic(a, an, b, bn, square, points, s, tasks);
+  }
+  std::array<Limb, 6> rest;
+  CarryAll(r, s, points, rest);
+  // kBase^n = 1 modulo kBase^n - 1: what is carried out of the top comes in at the bottom.
+  Limb carry = AddInPlace(r, n, rest.data(), rest.size());
+  while (carry != 0) {
+    const Limb one[1] = {carry};
+    carry = AddInPlace(r, n, one, 1);
+  }
+  ReportProgress(1);
+}
+
+#else  // no x86-64: the three-prime integer transform serves alone
+
+bool FftInUse() { return false; }
+bool FftTakes(std::size_t, std::size_t) { return false; }
+double FftCost(std::size_t, std::size_t) { return 0; }
+void MulFft(Limb*, const Limb*, std::size_t, const Limb*, std::size_t) {
+  InternalError("no double-precision transform on this processor");
+}
+bool FftWrappedLength(std::size_t) { return false; }
+std::size_t FftWrappedAtLeast(std::size_t need) { return need; }
+double FftWrappedCost(std::size_t) { return 0; }
+void MulFftWrapped(Limb*, std::size_t, const Limb*, std::size_t, const Limb*, std::size_t) {
+  InternalError("no double-precision transform on this processor");
+}
+
+#endif
+
+}  // namespace magnitude::kernels
