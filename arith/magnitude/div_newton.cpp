@@ -68,7 +68,7 @@ bool Residual(Limbs& diff, const Limb* u, std::size_t un, const Limb* x, std::si
     }
   }
   Limbs p(w);
-  MulNttWrapped(p.data(), w, x, xn, y, yn);
+  MulWrapped(p.data(), w, x, xn, y, yn);
   if (Sub(um.data(), um.data(), w, p.data(), w) != 0) {
     const Limb one = 1;  // the difference wrapped by kBase^w; m is one less
     Sub(um.data(), um.data(), w, &one, 1);

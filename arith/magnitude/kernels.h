@@ -72,9 +72,6 @@ double NttWrappedCost(std::size_t n);
 // is 0. Off gives the portable loops, so tests can hold one against the other.
 void UseVectorTransforms(bool on);
 bool VectorTransformsInUse();
-// The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by
-// MulNttWrapped instead of the whole product; 0 when the whole product is as cheap.
-std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
 
 // The transform in double precision (mul_fft.cpp): two limbs a point, three primes below
 // 2^50, lengths 2^k and 3 2^k points; needs AVX2 and FMA, and stands in for MulNtt wherever
@@ -94,6 +91,13 @@ void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const 
 // Relative costs, on the scale of NttCost.
 double FftCost(std::size_t an, std::size_t bn);
 double FftWrappedCost(std::size_t n);
+
+// The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by
+// MulWrapped instead of the whole product; 0 when the whole product is as cheap.
+std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
+// r[0..n) = a * b modulo kBase^n - 1 for n from WrappedLength: by the transform in use.
+void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
+                std::size_t bn);
 
 // The ladder: picks schoolbook, Karatsuba or the transform by size, and cuts a much longer
 // operand into pieces. Any an, bn >= 1, in either order. Scratch: MulRecScratch(an, bn) limbs.

@@ -1,8 +1,10 @@
 // Multiply and its ladder. The rungs, by the shorter operand's length (cutoffs.h):
 //   mul_schoolbook.cpp  below kKaratsubaMul limbs: rows of limb products in 64-bit columns
 //   mul_karatsuba.cpp   below kNttMul: three half-size products, each back through MulRec
-//   mul_ntt.cpp         from kNttMul: a three-prime number-theoretic transform, several threads
-//                       for long transforms (threads.cpp)
+//   mul_fft.cpp         from kNttMul: a three-prime transform in double precision, two limbs a
+//                       point, several threads for long transforms (threads.cpp)
+//   mul_ntt.cpp         the same rung on processors without AVX2 and FMA: a three-prime
+//                       number-theoretic transform on 32-bit words, one limb a point
 // A much longer operand is cut into pieces about as long as the shorter one, so every rung
 // sees operands of similar length; squares (the same span twice) take the square paths.
 #include <algorithm>
@@ -25,25 +27,43 @@ constexpr std::size_t kSchoolbookStack = kSchoolbookPiece + cutoffs::kKaratsubaM
 static_assert(cutoffs::kKaratsubaSqr <= kSchoolbookStack, "a schoolbook square must fit the stack");
 static_assert(cutoffs::kKaratsubaMul <= kSchoolbookPiece, "pieces must not be shorter than b");
 
-// For an >= bn.
+// For an >= bn: whether the transform rung takes the product.
 bool UseNtt(std::size_t an, std::size_t bn, bool square) {
-  return bn >= (square ? cutoffs::kNttSqr : cutoffs::kNttMul) && an <= kNttMaxOperand &&
-         an + bn <= kNttMaxLimbs;
+  if (bn < (square ? cutoffs::kNttSqr : cutoffs::kNttMul)) return false;
+  if (FftInUse()) return FftTakes(an, bn);
+  return an <= kNttMaxOperand && an + bn <= kNttMaxLimbs;
+}
+
+double TransformCost(std::size_t an, std::size_t bn) {
+  return FftInUse() ? FftCost(an, bn) : NttCost(an, bn);
 }
 
 // For an >= bn on the transform: the piece of a that costs least per limb of a, among the
-// lengths that fill a power-of-two transform with b, or an itself.
+// lengths that fill a transform with b, or an itself.
 std::size_t TransformPiece(std::size_t an, std::size_t bn) {
   std::size_t best = an;
-  double best_cost = UseNtt(an, bn, false) ? NttCost(an, bn) / static_cast<double>(an)
+  double best_cost = UseNtt(an, bn, false) ? TransformCost(an, bn) / static_cast<double>(an)
                                            : std::numeric_limits<double>::infinity();
-  for (std::size_t n = std::bit_ceil(2 * bn); n - bn + 1 < an && n <= kNttMaxOperand; n *= 2) {
-    const std::size_t piece = n - bn + 1;
-    const double cost = NttCost(piece, bn) / static_cast<double>(piece);
+  auto consider = [&](std::size_t piece) {
+    const double cost = TransformCost(piece, bn) / static_cast<double>(piece);
     if (cost < best_cost) {
       best = piece;
       best_cost = cost;
     }
+  };
+  if (FftInUse()) {
+    // Transform lengths of n limbs (two a point): a piece of n - 2 ceil(bn / 2) + 2 limbs
+    // fills one with b.
+    const std::size_t b_room = 2 * ((bn + 1) / 2) - 2;
+    for (std::size_t n = FftWrappedAtLeast(2 * bn + 2); n - b_room < an;
+         n = FftWrappedAtLeast(n + 2)) {
+      if (!FftTakes(n - b_room, bn)) break;
+      consider(n - b_room);
+    }
+    return best;
+  }
+  for (std::size_t n = std::bit_ceil(2 * bn); n - bn + 1 < an && n <= kNttMaxOperand; n *= 2) {
+    consider(n - bn + 1);
   }
   return best;
 }
@@ -51,7 +71,7 @@ std::size_t TransformPiece(std::size_t an, std::size_t bn) {
 // For an >= bn: how many limbs of a each piece takes, or an when a is not cut.
 std::size_t PieceLength(std::size_t an, std::size_t bn) {
   if (bn < cutoffs::kKaratsubaMul) return std::min(an, kSchoolbookPiece);
-  if (bn >= cutoffs::kNttMul && bn <= kNttMaxOperand) {
+  if (UseNtt(bn, bn, false)) {
     const std::size_t piece = TransformPiece(an, bn);
     if (piece < an || UseNtt(an, bn, false)) return piece;
   }
@@ -71,7 +91,11 @@ void MulPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t
       MulSchoolbook(r, a, an, b, bn, columns.data());
     }
   } else if (UseNtt(an, bn, square)) {
-    MulNtt(r, a, an, b, bn);
+    if (FftInUse()) {
+      MulFft(r, a, an, b, bn);
+    } else {
+      MulNtt(r, a, an, b, bn);
+    }
   } else {
     MulKaratsuba(r, a, an, b, bn, scratch);
   }
@@ -126,10 +150,24 @@ void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
 }
 
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn) {
+  if (std::min(an, bn) < cutoffs::kNttMul || an == 0 || bn == 0) return 0;
+  if (FftInUse()) {
+    const std::size_t n = FftWrappedAtLeast(need);
+    if (!FftWrappedLength(n) || an > n || bn > n) return 0;
+    return FftWrappedCost(n) < FftCost(an, bn) ? n : 0;
+  }
   const std::size_t n = std::bit_ceil(need);
-  const bool ntt = std::min(an, bn) >= cutoffs::kNttMul;
-  if (!ntt || n > kNttMaxOperand || an > n || bn > n || an == 0 || bn == 0) return 0;
+  if (n > kNttMaxOperand || an > n || bn > n) return 0;
   return NttWrappedCost(n) < NttCost(an, bn) ? n : 0;
+}
+
+void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
+                std::size_t bn) {
+  if (FftInUse()) {
+    MulFftWrapped(r, n, a, an, b, bn);
+  } else {
+    MulNttWrapped(r, n, a, an, b, bn);
+  }
 }
 
 void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
