@@ -357,75 +357,88 @@ TEST(NttTest, LongestOperands) {
   }
 }
 
+// The transforms this processor runs, with the length (limbs) from which each uses threads.
+std::vector<std::pair<MulKernel, std::size_t>> Transforms() {
+  std::vector<std::pair<MulKernel, std::size_t>> all = {{MulNtt, cutoffs::kNttThreads / 2}};
+  if (FftInUse()) all.emplace_back(MulFft, 2 * cutoffs::kFftThreads);
+  return all;
+}
+
 // A cancelled calculation stops a long product with Cancelled, on one thread and on many,
 // whether it was cancelled before the call or from another thread during it; the sanitizer
 // build checks that nothing leaks. The progress it reports stays within 0..1.
-TEST(NttTest, CancelledWorkStopsProduct) {
+TEST(TransformTest, CancelledWorkStopsProduct) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
   Operands gen(seed);
   const std::size_t n = std::size_t{1} << 20;
   const Natural a = gen.Limbs(n), b = gen.Limbs(n);
-  for (const unsigned threads : {1u, 0u}) {
-    SetThreads(threads);
-    {
-      Work work;
-      work.Cancel();
-      const WorkScope scope(&work);
-      std::vector<Limb> r(2 * n);
-      EXPECT_THROW(MulNtt(r.data(), a.data(), n, b.data(), n), Cancelled);
-      EXPECT_THROW(MulAny(r.data(), a.data(), n, b.data(), n / 3), Cancelled);
-    }
-    Work work;
-    std::atomic<bool> started{false};
-    bool cancelled = false;
-    std::thread runner([&] {
-      const WorkScope scope(&work);
-      std::vector<Limb> r(2 * n);
-      started = true;
-      try {
-        for (int i = 0; i < 1000; ++i) MulNtt(r.data(), a.data(), n, b.data(), n);
-      } catch (const Cancelled&) {
-        cancelled = true;
+  for (const auto& [transform, threaded] : Transforms()) {
+    for (const unsigned threads : {1u, 0u}) {
+      SetThreads(threads);
+      {
+        Work work;
+        work.Cancel();
+        const WorkScope scope(&work);
+        std::vector<Limb> r(2 * n);
+        EXPECT_THROW(transform(r.data(), a.data(), n, b.data(), n), Cancelled);
+        EXPECT_THROW(MulAny(r.data(), a.data(), n, b.data(), n / 3), Cancelled);
       }
-    });
-    while (!started) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    work.Cancel();
-    runner.join();
-    EXPECT_TRUE(cancelled) << threads;
-    EXPECT_LE(work.Progress(), 1.0);
+      Work work;
+      std::atomic<bool> started{false};
+      bool cancelled = false;
+      std::thread runner([&] {
+        const WorkScope scope(&work);
+        std::vector<Limb> r(2 * n);
+        started = true;
+        try {
+          for (int i = 0; i < 1000; ++i) transform(r.data(), a.data(), n, b.data(), n);
+        } catch (const Cancelled&) {
+          cancelled = true;
+        }
+      });
+      while (!started) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      work.Cancel();
+      runner.join();
+      EXPECT_TRUE(cancelled) << threads;
+      EXPECT_LE(work.Progress(), 1.0);
+    }
   }
   SetThreads(0);
   // Without a cancel the same product completes and reports its end.
   Work work;
   const WorkScope scope(&work);
   const Natural small_a = gen.Limbs(cutoffs::kNttTableRoots + 9);
-  EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulNtt, small_a, &a))) ==
-              GmpProductLong(small_a, a));
-  EXPECT_EQ(work.Progress(), 1.0);
+  const std::string want = GmpProductLong(small_a, a);
+  for (const auto& [transform, threaded] : Transforms()) {
+    EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(transform, small_a, &a))) == want);
+    EXPECT_EQ(work.Progress(), 1.0);
+  }
 }
 
 // A transform long enough for threads gives the same limbs on one thread and on many, and the
 // same as GMP.
-TEST(NttTest, ThreadsAgreeWithGmp) {
+TEST(TransformTest, ThreadsAgreeWithGmp) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
   Operands gen(seed);
-  const std::size_t n = cutoffs::kNttThreads / 2 + 3;
-  const Natural a = gen.Limbs(n);
-  const Natural b = gen.Limbs(n - 5, true);
-  SetThreads(1);
-  const Natural one = RunKernel(MulNtt, a, &b);
-  const Natural one_sq = RunKernel(MulNtt, a, nullptr);
-  SetThreads(0);
-  EXPECT_EQ(RunKernel(MulNtt, a, &b), one);
-  EXPECT_EQ(RunKernel(MulNtt, a, nullptr), one_sq);
-  Mpz x(testing::Narrow(ToDigits(a))), y(testing::Narrow(ToDigits(b))), p, s;
-  mpz_mul(p.get(), x.get(), y.get());
-  mpz_mul(s.get(), x.get(), x.get());
-  EXPECT_EQ(testing::Narrow(ToDigits(one)), p.str());
-  EXPECT_EQ(testing::Narrow(ToDigits(one_sq)), s.str());
+  for (const auto& [transform, threaded] : Transforms()) {
+    const std::size_t n = threaded + 3;
+    const Natural a = gen.Limbs(n);
+    const Natural b = gen.Limbs(n - 5, true);
+    SetThreads(1);
+    const Natural one = RunKernel(transform, a, &b);
+    const Natural one_sq = RunKernel(transform, a, nullptr);
+    SetThreads(0);
+    EXPECT_EQ(RunKernel(transform, a, &b), one);
+    EXPECT_EQ(RunKernel(transform, a, nullptr), one_sq);
+    Mpz x(testing::Narrow(ToDigits(a))), y(testing::Narrow(ToDigits(b))), p, s;
+    mpz_mul(p.get(), x.get(), y.get());
+    mpz_mul(s.get(), x.get(), x.get());
+    EXPECT_EQ(testing::Narrow(ToDigits(one)), p.str());
+    EXPECT_EQ(testing::Narrow(ToDigits(one_sq)), s.str());
+  }
 }
 
 // Several callers at once share the worker pool (or run inline) and still get exact products.
@@ -496,8 +509,9 @@ TEST(FftTest, WrappedMatchesFoldedProduct) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
   Operands gen(seed);
-  for (const std::size_t n :
-       std::vector<std::size_t>{128, 192, 256, 384, 4 * cutoffs::kFftLeaf, 6 * cutoffs::kFftLeaf}) {
+  // The shortest lengths, and lengths of a few leaves (2 points a limb), both kinds.
+  const std::size_t leaves = std::max<std::size_t>(cutoffs::kFftLeaf, 128);
+  for (const std::size_t n : std::vector<std::size_t>{128, 192, 256, 384, 4 * leaves, 6 * leaves}) {
     ASSERT_TRUE(FftWrappedLength(n)) << n;
     for (const auto& [an, bn] : std::vector<std::pair<std::size_t, std::size_t>>{
              {n, n}, {n, 1}, {n / 2 + 1, n - 1}, {3 * n / 4, 3 * n / 4 - 1}}) {
@@ -515,6 +529,42 @@ TEST(FftTest, WrappedMatchesFoldedProduct) {
       }
     }
   }
+}
+
+// Long products on the double-precision transform: an all-nines square (every column sum at its
+// largest; the limbs are known) on 2^24 points, and random operands on a length of 3 2^k
+// points, checked modulo a large prime.
+TEST(FftTest, LongOperands) {
+  if (!FftInUse()) GTEST_SKIP() << "no AVX2 and FMA";
+#if defined(LONGHAND_TEST_CUTOFFS)
+  const std::size_t n = std::size_t{1} << 17;  // the instrumented build is slower
+#else
+  const std::size_t n = std::size_t{1} << 24;
+#endif
+  {
+    const std::vector<Limb> a(n, kBase - 1);
+    std::vector<Limb> r(2 * n);
+    MulFft(r.data(), a.data(), n, a.data(), n);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < 2 * n; ++i) {
+      const Limb want = i == 0 ? 1 : i < n ? 0 : i == n ? kBase - 2 : kBase - 1;
+      if (r[i] != want) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
+  __extension__ using U128 = unsigned __int128;
+  const std::size_t an = 3 * n / 8 + 5, bn = 3 * n / 8 - 9;
+  const Natural a = gen.Limbs(an), b = gen.Limbs(bn);
+  std::vector<Limb> r(an + bn);
+  MulFft(r.data(), a.data(), an, b.data(), bn);
+  const std::uint64_t want =
+      static_cast<std::uint64_t>(U128{ModMersenne(a.data(), an)} * ModMersenne(b.data(), bn) % q);
+  EXPECT_EQ(ModMersenne(r.data(), an + bn), want) << an << " x " << bn;
+  EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Limb l) { return l < kBase; }));
 }
 
 }  // namespace
