@@ -276,6 +276,31 @@ BENCHMARK(BM_SqrNtt)->Apply([](benchmark::internal::Benchmark* b) {
   DenseAround(b, magnitude::cutoffs::kNttSqr, 4, 3);
 });
 
+// The double-precision transform (where the processor has AVX2 and FMA), on the same
+// operands, around the same cut-offs.
+void FftBench(benchmark::State& state, bool square) {
+  if (!kernels::FftInUse()) {
+    state.SkipWithError("no AVX2 and FMA");
+    return;
+  }
+  const std::size_t n = Limbs(state);
+  const Natural a = RandomLimbs(n, 12), b = RandomLimbs(n, 13);
+  const Limb* bp = square ? a.data() : b.data();
+  std::vector<Limb> r(2 * n);
+  for (auto _ : state) {
+    kernels::MulFft(r.data(), a.data(), n, bp, n);
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+void BM_MulFft(benchmark::State& state) { FftBench(state, false); }
+void BM_SqrFft(benchmark::State& state) { FftBench(state, true); }
+BENCHMARK(BM_MulFft)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kNttMul, 4, 3);
+});
+BENCHMARK(BM_SqrFft)->Apply([](benchmark::internal::Benchmark* b) {
+  DenseAround(b, magnitude::cutoffs::kNttSqr, 4, 3);
+});
+
 // One cyclic transform product of 2^range(0) points (MulNttWrapped): the costs behind the
 // transform length choice (mul_ntt.cpp, kCyclicCost).
 void BM_MulNttCyclic(benchmark::State& state) {

@@ -411,22 +411,84 @@ LONGHAND_FMA void LeafRoots(const Prime& q, std::size_t blk, std::size_t n, doub
   }
 }
 
-// The last two forward levels of 16 points at x (four blocks of four, read as columns), with
-// the roots r (the blocks' own) and r1, r2 (their halves'). In: 5.0 p; out: 0.5 p.
-LONGHAND_FMA inline void Bottom(const double* x, V r, V r1, V r2, const ModV& m, V& u0, V& u1,
-                                V& u2, V& u3) {
+// The forward radix-4 group of Group4 on four vectors in registers.
+template <bool kReduce>
+LONGHAND_FMA inline void Butterflies4(V& x0, V& x1, V& x2, V& x3, V r, V r1, V r2, const ModV& m) {
+  const V m2 = MulMod(x2, r, m), m3 = MulMod(x3, r, m);
+  const V y0 = Add(x0, m2), y2 = Sub(x0, m2), y1 = Add(x1, m3), y3 = Sub(x1, m3);
+  const V n1 = MulMod(y1, r1, m), n3 = MulMod(y3, r2, m);
+  x0 = Add(y0, n1);
+  x1 = Sub(y0, n1);
+  x2 = Add(y2, n3);
+  x3 = Sub(y2, n3);
+  if constexpr (kReduce) {
+    x0 = Reduce(x0, m);
+    x1 = Reduce(x1, m);
+    x2 = Reduce(x2, m);
+    x3 = Reduce(x3, m);
+  }
+}
+
+// The inverse group of Inverse4 on four vectors in registers. In: 1.0 p; out: 1.0 p.
+LONGHAND_FMA inline void InverseButterflies4(V& z0, V& z1, V& z2, V& z3, V r, V r1, V r2,
+                                             const ModV& m) {
+  const V y0 = Reduce(Add(z0, z1), m), y1 = MulMod(Sub(z0, z1), r1, m);
+  const V y2 = Reduce(Add(z2, z3), m), y3 = MulMod(Sub(z2, z3), r2, m);
+  z0 = Add(y0, y2);
+  z2 = MulMod(Sub(y0, y2), r, m);
+  z1 = Reduce(Add(y1, y3), m);
+  z3 = MulMod(Sub(y1, y3), r, m);
+}
+
+// The last four forward levels of the 16 points at x, in registers: a block of 16 (roots at
+// f16: its own, then its halves'), then its four blocks of four read as columns (their roots
+// at f4, their halves' at f2, evens then odds). In: 2.7 p (lazy: 1.1 p); out: 0.5 p.
+template <bool kLazy>
+LONGHAND_FMA inline void Bottom(const double* x, const double* f16, const double* f4,
+                                const double* f2, const ModV& m, V& u0, V& u1, V& u2, V& u3) {
   u0 = Load(x);
   u1 = Load(x + 4);
   u2 = Load(x + 8);
   u3 = Load(x + 12);
+  Butterflies4<!kLazy>(u0, u1, u2, u3, Splat(f16[0]), Splat(f16[1]), Splat(f16[2]), m);
   Transpose(u0, u1, u2, u3);
-  const V m2 = MulMod(u2, r, m), m3 = MulMod(u3, r, m);
-  const V y0 = Add(u0, m2), y2 = Sub(u0, m2), y1 = Add(u1, m3), y3 = Sub(u1, m3);
-  const V n1 = MulMod(y1, r1, m), n3 = MulMod(y3, r2, m);
-  u0 = Reduce(Add(y0, n1), m);
-  u1 = Reduce(Sub(y0, n1), m);
-  u2 = Reduce(Add(y2, n3), m);
-  u3 = Reduce(Sub(y2, n3), m);
+  Butterflies4<true>(u0, u1, u2, u3, Load(f4), Load(f2), Load(f2 + 4), m);
+}
+
+// The bottom of a leaf, for inputs reduced (kLazy) or not.
+template <bool kLazy>
+LONGHAND_FMA void LeafBottom(double* x, double* y, std::size_t n, const double* f, const double* g,
+                             const ModV& m) {
+  // Sixteen points at a time: the last four forward levels, the product, the first four
+  // inverse levels. The roots of the group t: levels n/16 (one), n/8 (two), n/4 (four) and
+  // n/2 (eight).
+  for (std::size_t s = 0, t = 0; s < n; s += 16, ++t) {
+    const double f16[3] = {f[n / 16 + t], f[n / 8 + 2 * t], f[n / 8 + 2 * t + 1]};
+    V a0, a1, a2, a3;
+    Bottom<kLazy>(x + s, f16, f + n / 4 + 4 * t, f + n / 2 + 8 * t, m, a0, a1, a2, a3);
+    if (y != nullptr) {
+      V b0, b1, b2, b3;
+      Bottom<kLazy>(y + s, f16, f + n / 4 + 4 * t, f + n / 2 + 8 * t, m, b0, b1, b2, b3);
+      a0 = MulMod(a0, b0, m);
+      a1 = MulMod(a1, b1, m);
+      a2 = MulMod(a2, b2, m);
+      a3 = MulMod(a3, b3, m);
+    } else {
+      a0 = MulMod(a0, a0, m);
+      a1 = MulMod(a1, a1, m);
+      a2 = MulMod(a2, a2, m);
+      a3 = MulMod(a3, a3, m);
+    }
+    InverseButterflies4(a0, a1, a2, a3, Load(g + n / 4 + 4 * t), Load(g + n / 2 + 8 * t),
+                        Load(g + n / 2 + 8 * t + 4), m);
+    Transpose(a0, a1, a2, a3);
+    InverseButterflies4(a0, a1, a2, a3, Splat(g[n / 16 + t]), Splat(g[n / 8 + 2 * t]),
+                        Splat(g[n / 8 + 2 * t + 1]), m);
+    Store(x + s, a0);
+    Store(x + s + 4, a1);
+    Store(x + s + 8, a2);
+    Store(x + s + 12, a3);
+  }
 }
 
 // A whole leaf: forward levels of x and of y (unless y is null: a square), the pointwise
@@ -438,16 +500,17 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
   double* g = tw + n;
   LeafRoots(q, blk, n, f, g);
   const int levels = std::countr_zero(n);
-  // Levels 0 .. levels-3 in radix-4 pairs, after one radix-2 level when their count is odd.
+  // Levels 0 .. levels-5 in radix-4 pairs, after one radix-2 level when their count is odd;
+  // the last four in registers.
   int top = 0;
-  if ((levels - 2) % 2 != 0) {
+  if ((levels - 4) % 2 != 0) {
     const V r = Splat(f[1]);
     Forward2(x, n / 2, 0, n / 2, r, m);
     if (y != nullptr) Forward2(y, n / 2, 0, n / 2, r, m);
     reduced = true;
     top = 1;
   }
-  for (int j = top; j < levels - 2; j += 2) {
+  for (int j = top; j < levels - 4; j += 2) {
     const std::size_t count = std::size_t{1} << j, size = n >> j, qn = size / 4;
     for (std::size_t t = 0; t < count; ++t) {
       const V r = Splat(f[count + t]), r1 = Splat(f[2 * count + 2 * t]),
@@ -457,43 +520,12 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
     }
     reduced = !reduced;
   }
-  // The last two levels, the product and the first two inverse levels, sixteen points at a
-  // time. Inverse: as Inverse4, in: 0.55 p, out: 1.0 p.
-  {
-    const double* f2 = f + n / 4;
-    const double* f1 = f + n / 2;
-    const double* g2 = g + n / 4;
-    const double* g1 = g + n / 2;
-    for (std::size_t s = 0; s < n; s += 16) {
-      const std::size_t t = s / 16;  // the group: blocks 4t .. 4t + 3 of the level above
-      V a0, a1, a2, a3;
-      Bottom(x + s, Load(f2 + 4 * t), Load(f1 + 8 * t), Load(f1 + 8 * t + 4), m, a0, a1, a2, a3);
-      if (y != nullptr) {
-        V b0, b1, b2, b3;
-        Bottom(y + s, Load(f2 + 4 * t), Load(f1 + 8 * t), Load(f1 + 8 * t + 4), m, b0, b1, b2, b3);
-        a0 = MulMod(a0, b0, m);
-        a1 = MulMod(a1, b1, m);
-        a2 = MulMod(a2, b2, m);
-        a3 = MulMod(a3, b3, m);
-      } else {
-        a0 = MulMod(a0, a0, m);
-        a1 = MulMod(a1, a1, m);
-        a2 = MulMod(a2, a2, m);
-        a3 = MulMod(a3, a3, m);
-      }
-      const V r = Load(g2 + 4 * t), r1 = Load(g1 + 8 * t), r2 = Load(g1 + 8 * t + 4);
-      const V y0 = Reduce(Add(a0, a1), m), y1 = MulMod(Sub(a0, a1), r1, m);
-      const V y2 = Reduce(Add(a2, a3), m), y3 = MulMod(Sub(a2, a3), r2, m);
-      V x0 = Add(y0, y2), x2 = MulMod(Sub(y0, y2), r, m);
-      V x1 = Reduce(Add(y1, y3), m), x3 = MulMod(Sub(y1, y3), r, m);
-      Transpose(x0, x1, x2, x3);
-      Store(x + s, x0);
-      Store(x + s + 4, x1);
-      Store(x + s + 8, x2);
-      Store(x + s + 12, x3);
-    }
+  if (reduced) {
+    LeafBottom<true>(x, y, n, f, g, m);
+  } else {
+    LeafBottom<false>(x, y, n, f, g, m);
   }
-  for (int j = levels - 4; j >= top; j -= 2) {
+  for (int j = levels - 6; j >= top; j -= 2) {
     const std::size_t count = std::size_t{1} << j, size = n >> j, qn = size / 4;
     for (std::size_t t = 0; t < count; ++t) {
       Inverse4(x + t * size, qn, 0, qn, Splat(g[count + t]), Splat(g[2 * count + 2 * t]),
@@ -818,7 +850,8 @@ Plan ChoosePlan(std::size_t ca, std::size_t cb) {
   Plan best;
   best.n = LengthAtLeast(columns);
   best.cost = CyclicCost(best.n);
-  for (std::size_t n = LengthAtLeast(std::max(ca, cb)); n < best.n; n = LengthAtLeast(n + 1)) {
+  const std::size_t full = best.n;
+  for (std::size_t n = LengthAtLeast(std::max(ca, cb)); n < full; n = LengthAtLeast(n + 1)) {
     const std::size_t wrap = columns - n;
     if (wrap > n / 2) continue;
     const double cost = CyclicCost(n) + CyclicCost(LengthAtLeast(2 * wrap - 1));
