@@ -373,7 +373,8 @@ TEST(TransformTest, CancelledWorkStopsProduct) {
   Operands gen(seed);
   const std::size_t n = std::size_t{1} << 20;
   const Natural a = gen.Limbs(n), b = gen.Limbs(n);
-  for (const auto& [transform, threaded] : Transforms()) {
+  for (const auto& entry : Transforms()) {
+    const MulKernel& transform = entry.first;
     for (const unsigned threads : {1u, 0u}) {
       SetThreads(threads);
       {
