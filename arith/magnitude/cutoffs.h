@@ -21,6 +21,7 @@ inline constexpr std::size_t kNttBlock = 32;
 inline constexpr std::size_t kNttTableRoots = 512;
 inline constexpr std::size_t kFftLeaf = 16;
 inline constexpr std::size_t kFftThreads = 64;
+inline constexpr std::size_t kFftSweep16 = 64;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kShortDivChains = 8;
@@ -69,6 +70,9 @@ inline constexpr std::size_t kNttTableRoots = std::size_t{1} << 16;
 inline constexpr std::size_t kFftLeaf = std::size_t{1} << 11;
 // Transforms of at least this many points run on several threads (the pool of threads.cpp).
 inline constexpr std::size_t kFftThreads = std::size_t{1} << 13;
+// Blocks of at least this many points (and sixteen leaves) take four levels per sweep instead
+// of two: below it the block sits in the cache anyway.
+inline constexpr std::size_t kFftSweep16 = std::size_t{1} << 16;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

@@ -535,6 +535,84 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
   if (top != 0) Inverse2(x, n / 2, 0, n / 2, Splat(g[1]), m);
 }
 
+// ---- Sweeps of four levels ----
+
+// The roots of the four levels below the block `index`: its own, its halves' (2), its
+// quarters' (4) and their halves' (8), forward or inverse, as the radix-16 passes read them.
+struct Roots16 {
+  V r[15];
+};
+
+LONGHAND_FMA inline Roots16 MakeRoots16(const Prime& q, std::size_t index, bool inverse) {
+  Roots16 t;
+  std::size_t at = 0;
+  for (std::size_t count = 1; count <= 8; count *= 2) {
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t b = index * count + j;
+      t.r[at++] = Splat(inverse ? RootInv(q, b) : Root(q, b));
+    }
+  }
+  return t;
+}
+
+// Four forward levels over the columns [i0, i1) of one block of 16 q points at x: sixteen
+// points q apart per column, in registers (and the stack), so that a sweep over a long block
+// takes four levels for one trip through memory. Lazy when the inputs are reduced (in: 1.1 p),
+// else in: 2.7 p; out: 0.5 p.
+template <bool kLazy>
+LONGHAND_FMA inline void Sweep16(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                 const ModV& m) {
+  V v[16];
+  for (std::size_t j = 0; j < 16; ++j) v[j] = Load(x + i + j * q);
+  // Levels 0 and 1: the block's split and its halves', on points 4 q apart.
+  for (std::size_t j = 0; j < 4; ++j) {
+    Butterflies4<!kLazy>(v[j], v[j + 4], v[j + 8], v[j + 12], t.r[0], t.r[1], t.r[2], m);
+  }
+  // Levels 2 and 3 in each quarter k (the block 4 index + k).
+  for (std::size_t k = 0; k < 4; ++k) {
+    Butterflies4<true>(v[4 * k], v[4 * k + 1], v[4 * k + 2], v[4 * k + 3], t.r[3 + k],
+                       t.r[7 + 2 * k], t.r[8 + 2 * k], m);
+  }
+  for (std::size_t j = 0; j < 16; ++j) Store(x + i + j * q, v[j]);
+}
+
+// The inverse of Sweep16 (times 16), with the inverse roots. In: 1.0 p; out: 1.0 p.
+LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                        const ModV& m) {
+  V v[16];
+  for (std::size_t j = 0; j < 16; ++j) v[j] = Load(x + i + j * q);
+  for (std::size_t k = 0; k < 4; ++k) {
+    InverseButterflies4(v[4 * k], v[4 * k + 1], v[4 * k + 2], v[4 * k + 3], t.r[3 + k],
+                        t.r[7 + 2 * k], t.r[8 + 2 * k], m);
+  }
+  for (std::size_t j = 0; j < 4; ++j) {
+    InverseButterflies4(v[j], v[j + 4], v[j + 8], v[j + 12], t.r[0], t.r[1], t.r[2], m);
+  }
+  for (std::size_t j = 0; j < 16; ++j) Store(x + i + j * q, v[j]);
+}
+
+LONGHAND_FMA void Forward16(const Prime& q, double* x, double* y, std::size_t qn, std::size_t i0,
+                            std::size_t i1, std::size_t index, bool reduced) {
+  const ModV m = Broadcast(q.m);
+  const Roots16 t = MakeRoots16(q, index, false);
+  for (std::size_t i = i0; i < i1; i += 4) {
+    if (reduced) {
+      Sweep16<true>(x, qn, i, t, m);
+      if (y != nullptr) Sweep16<true>(y, qn, i, t, m);
+    } else {
+      Sweep16<false>(x, qn, i, t, m);
+      if (y != nullptr) Sweep16<false>(y, qn, i, t, m);
+    }
+  }
+}
+
+LONGHAND_FMA void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t i0,
+                            std::size_t i1, std::size_t index) {
+  const ModV m = Broadcast(q.m);
+  const Roots16 t = MakeRoots16(q, index, true);
+  for (std::size_t i = i0; i < i1; i += 4) InverseSweep16(x, qn, i, t, m);
+}
+
 // ---- The depth-first convolution ----
 
 bool Stopped() {
@@ -564,6 +642,17 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
     Convolve(q, x, y, h, 2 * blk, true, tw);
     Convolve(q, x + h, y == nullptr ? nullptr : y + h, h, 2 * blk + 1, true, tw);
     Inverse2(x, h, 0, h, Splat(RootInv(q, blk)), m);
+    return;
+  }
+  // Four levels a sweep while the block is at least sixteen leaves (and long: below that it
+  // sits in the cache anyway).
+  if (n >= 16 * kLeaf && n >= cutoffs::kFftSweep16) {
+    const std::size_t sn = n / 16;
+    Forward16(q, x, y, sn, 0, sn, blk, reduced);
+    for (std::size_t t = 0; t < 16; ++t) {
+      Convolve(q, x + t * sn, y == nullptr ? nullptr : y + t * sn, sn, 16 * blk + t, true, tw);
+    }
+    Inverse16(q, x, sn, 0, sn, blk);
     return;
   }
   const std::size_t qn = n / 4;
