@@ -192,10 +192,12 @@ LONGHAND_FMA void Powers(double* pw, std::size_t count, std::uint64_t w, std::ui
   }
 }
 
-std::size_t BitReverse(std::size_t x, int bits) {
-  std::size_t r = 0;
-  for (int i = 0; i < bits; ++i, x >>= 1) r = (r << 1) | (x & 1);
-  return r;
+// rev[0..2^bits) = the bit reversals of 0 .. 2^bits - 1 over `bits` bits.
+void BitReversals(std::vector<std::uint32_t>& rev, int bits) {
+  rev.assign(std::size_t{1} << bits, 0);
+  for (std::size_t i = 1; i < rev.size(); ++i) {
+    rev[i] = (rev[i >> 1] >> 1) | static_cast<std::uint32_t>((i & 1) << (bits - 1));
+  }
 }
 
 // One prime's constants and roots. T[b] = w^bitrev(b) over kMaxLog - 1 bits, w a primitive
@@ -205,8 +207,11 @@ struct Prime {
   Mod m{};
   double lo[kLoSize];
   double lo_inv[kLoSize];
+  // Built on first need: only transforms longer than 2 kLoSize points read them.
   double hi[kHiSize];
   double hi_inv[kHiSize];
+  std::once_flag hi_built;
+  std::uint64_t w = 0;  // the primitive 2^kMaxLog-th root behind both
   double cube = 0;      // a primitive cube root of unity
   double cube_inv = 0;  // its inverse
   // Twists of the three-way split, per log2 of the third's length k: w^i for i < 2^k, w a
@@ -218,25 +223,24 @@ struct Prime {
   std::once_flag twist_built[kMaxLog];
 };
 
+// The short tables of one prime: one row of powers of a primitive 2^(kLoBits+1)-th root u,
+// read in bit-reversed order; the inverses come from the same row, as
+// u^-e = -u^(2^kLoBits - e).
 void BuildPrime(Prime& q, std::size_t index) {
   const std::uint64_t p = kPrimes[index];
   const std::uint64_t g = kGenerators[index];
   q.p = p;
   q.m = {static_cast<double>(p), 1.0 / static_cast<double>(p)};
-  const std::uint64_t w = PowMod(g, (p - 1) >> kMaxLog, p);
-  const std::uint64_t w_inv = PowMod(w, p - 2, p);
-  std::vector<double> pw(std::max(kLoSize, kHiSize));
-  for (int inverse = 0; inverse < 2; ++inverse) {
-    const std::uint64_t root = inverse != 0 ? w_inv : w;
-    // lo[b] = w^(bitrev_{kMaxLog-1}(b)) = (w^(2^(kMaxLog-1-kLoBits)))^(bitrev_kLoBits(b)).
-    Powers(pw.data(), kLoSize, PowMod(root, std::uint64_t{1} << (kMaxLog - 1 - kLoBits), p), p,
-           q.m);
-    double* lo = inverse != 0 ? q.lo_inv : q.lo;
-    for (std::size_t b = 0; b < kLoSize; ++b) lo[b] = pw[BitReverse(b, kLoBits)];
-    // hi[h] = T[h kLoSize] = w^(bitrev_{kMaxLog-1-kLoBits}(h)).
-    Powers(pw.data(), kHiSize, root, p, q.m);
-    double* hi = inverse != 0 ? q.hi_inv : q.hi;
-    for (std::size_t h = 0; h < kHiSize; ++h) hi[h] = pw[BitReverse(h, kMaxLog - 1 - kLoBits)];
+  q.w = PowMod(g, (p - 1) >> kMaxLog, p);
+  std::vector<double> pw(kLoSize);
+  Powers(pw.data(), kLoSize, PowMod(q.w, std::uint64_t{1} << (kMaxLog - 1 - kLoBits), p), p, q.m);
+  std::vector<std::uint32_t> rev;
+  BitReversals(rev, kLoBits);
+  // lo[b] = w^(bitrev_{kMaxLog-1}(b)) = u^(bitrev_kLoBits(b)).
+  for (std::size_t b = 0; b < kLoSize; ++b) {
+    const std::uint32_t e = rev[b];
+    q.lo[b] = pw[e];
+    q.lo_inv[b] = e == 0 ? 1.0 : -pw[kLoSize - e];
   }
   const std::uint64_t cube = PowMod(g, (p - 1) / 3, p);
   q.cube = Centered(cube, p);
@@ -245,12 +249,28 @@ void BuildPrime(Prime& q, std::size_t index) {
 
 const Prime& GetPrime(std::size_t index) {
   static Prime* primes = [] {
-    // Three primes' tables, about 0.5 MiB, built once (about 0.1 ms).
+    // Three primes' short tables, 192 KiB, built once (about 12000 products).
     static Prime storage[3];
     for (std::size_t i = 0; i < 3; ++i) BuildPrime(storage[i], i);
     return storage;
   }();
   return primes[index];
+}
+
+// The long tables of one prime, for transforms of more than 2 kLoSize points:
+// hi[h] = T[h kLoSize] = w^(bitrev_{kMaxLog-1-kLoBits}(h)).
+void EnsureLongRoots(std::size_t index) {
+  Prime& q = const_cast<Prime&>(GetPrime(index));
+  std::call_once(q.hi_built, [&] {
+    std::vector<double> pw(kHiSize);
+    std::vector<std::uint32_t> rev;
+    BitReversals(rev, kMaxLog - 1 - kLoBits);
+    for (int inverse = 0; inverse < 2; ++inverse) {
+      Powers(pw.data(), kHiSize, inverse != 0 ? PowMod(q.w, q.p - 2, q.p) : q.w, q.p, q.m);
+      double* hi = inverse != 0 ? q.hi_inv : q.hi;
+      for (std::size_t h = 0; h < kHiSize; ++h) hi[h] = pw[rev[h]];
+    }
+  });
 }
 
 const Prime::Twist& GetTwist(std::size_t index, int k) {
@@ -1005,6 +1025,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     auto y_of = [&](std::size_t k) { return square ? nullptr : spare[first + k]; };
     double inv_n[3];
     for (std::size_t k = 0; k < primes; ++k) {
+      if (m3 > 2 * kLoSize) EnsureLongRoots(first + k);
       const Prime& q = GetPrime(first + k);
       inv_n[k] = Centered(PowMod(n % q.p, q.p - 2, q.p), q.p);
     }

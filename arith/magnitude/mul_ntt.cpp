@@ -404,6 +404,7 @@ bool VectorTransforms() {
     // LONGHAND_VECTOR=0 keeps the portable loops (for testing them on a machine with AVX2).
     const char* env = std::getenv("LONGHAND_VECTOR");
     const bool off = env != nullptr && env[0] == '0';
+    __builtin_cpu_init();  // this may run before the program's constructors
     v = !off && __builtin_cpu_supports("avx2") ? 1 : 0;
     g_vector.store(v, std::memory_order_relaxed);
   }
@@ -680,7 +681,8 @@ struct PrimeRoots {
 PrimeRoots g_roots[3];
 
 // The rows for transforms up to one block are built when the program starts (about 0.1 ms), so
-// that the first short product pays nothing for them; longer rows come on first need.
+// that the first short product pays nothing for them; longer rows come on first need. Not where
+// the double-precision transform takes the products.
 template <class F>
 void Prebuild(std::size_t prime) {
   RootTable& t = g_roots[prime].table;
@@ -688,6 +690,7 @@ void Prebuild(std::size_t prime) {
   t.built.store(cutoffs::kNttBlock, std::memory_order_release);
 }
 [[maybe_unused]] const bool g_prebuilt = [] {
+  if (FftInUse()) return false;  // this transform serves only processors without it
   Prebuild<P0>(0);
   Prebuild<P1>(1);
   Prebuild<P2>(2);
