@@ -20,9 +20,9 @@
 // once), then the block's inverse pass. Only the first passes of a long transform stream from
 // memory.
 //
-// Value bounds (in units of p, p < 2^50): a product x w with |w| <= 0.55 p comes out within
-// (0.5 + 0.21 |x| / p) p; a reduction x - p round(x / p) within 0.5 p. Each pass below states
-// its bounds; every value stays far below 2^53.
+// Value bounds (in units of p, p < 2^50): a product x w with |w| <= 0.6 p comes out within
+// (0.5 + 0.23 |x| / p) p; a reduction x - p round(x / p) within 0.5 p. Each pass below states
+// its bounds; every value stays below 5.5 p < 2^53.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -310,8 +310,8 @@ LONGHAND_FMA inline double RootInv(const Prime& q, std::size_t b) {
 // ---- Passes ----
 
 // One forward radix-4 group at x (four points q apart) in one block of 4 q points: the
-// block's split by r, then its halves' by r1 and r2. Reduced: in 5.0 p, out 0.5 p; lazy (for
-// inputs already reduced): in 1.1 p, out 2.7 p.
+// block's split by r, then its halves' by r1 and r2. Reduced: in 2.8 p, out 0.5 p; lazy (for
+// inputs already reduced): in 1.1 p, out 2.8 p.
 template <bool kReduce>
 LONGHAND_FMA inline void Group4(double* x, std::size_t q, V r, V r1, V r2, const ModV& m) {
   const V x0 = Load(x), x1 = Load(x + q), x2 = Load(x + 2 * q), x3 = Load(x + 3 * q);
@@ -370,7 +370,7 @@ LONGHAND_FMA inline void Inverse4(double* x, std::size_t q, std::size_t i0, std:
   }
 }
 
-// Radix 2 over the columns [i0, i1) of a block of 2 h points. Forward in: 5.0 p, out: 0.5 p;
+// Radix 2 over the columns [i0, i1) of a block of 2 h points. Forward in: 2.8 p, out: 0.5 p;
 // inverse in: 1.0 p, out: 1.0 p.
 LONGHAND_FMA inline void Forward2(double* x, std::size_t h, std::size_t i0, std::size_t i1, V r,
                                   const ModV& m) {
@@ -415,8 +415,9 @@ LONGHAND_FMA void LeafRoots(const Prime& q, std::size_t blk, std::size_t n, doub
     } else {
       const V c = Splat(q.hi[h]), c_inv = Splat(q.hi_inv[h]);
       for (std::size_t t = 0; t < count; t += 4) {
-        Store(f + count + t, Reduce(MulMod(c, Load(lo + t), m), m));
-        Store(g + count + t, Reduce(MulMod(c_inv, Load(lo_inv + t), m), m));
+        // Within 0.6 p unreduced, as the passes allow their roots.
+        Store(f + count + t, MulMod(c, Load(lo + t), m));
+        Store(g + count + t, MulMod(c_inv, Load(lo_inv + t), m));
       }
     }
     if (2 * count == n) {
@@ -462,7 +463,7 @@ LONGHAND_FMA inline void InverseButterflies4(V& z0, V& z1, V& z2, V& z3, V r, V 
 
 // The last four forward levels of the 16 points at x, in registers: a block of 16 (roots at
 // f16: its own, then its halves'), then its four blocks of four read as columns (their roots
-// at f4, their halves' at f2, evens then odds). In: 2.7 p (lazy: 1.1 p); out: 0.5 p.
+// at f4, their halves' at f2, evens then odds). In: 2.8 p (lazy: 1.1 p); out: 0.5 p.
 template <bool kLazy>
 LONGHAND_FMA inline void Bottom(const double* x, const double* f16, const double* f4,
                                 const double* f2, const ModV& m, V& u0, V& u1, V& u2, V& u3) {
@@ -578,7 +579,7 @@ LONGHAND_FMA inline Roots16 MakeRoots16(const Prime& q, std::size_t index, bool 
 // Four forward levels over the columns [i0, i1) of one block of 16 q points at x: sixteen
 // points q apart per column, in registers (and the stack), so that a sweep over a long block
 // takes four levels for one trip through memory. Lazy when the inputs are reduced (in: 1.1 p),
-// else in: 2.7 p; out: 0.5 p.
+// else in: 2.8 p; out: 0.5 p.
 template <bool kLazy>
 LONGHAND_FMA inline void Sweep16(double* x, std::size_t q, std::size_t i, const Roots16& t,
                                  const ModV& m) {
