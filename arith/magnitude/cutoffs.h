@@ -22,6 +22,7 @@ inline constexpr std::size_t kNttTableRoots = 512;
 inline constexpr std::size_t kFftLeaf = 16;
 inline constexpr std::size_t kFftThreads = 64;
 inline constexpr std::size_t kFftSweep16 = 64;
+inline constexpr std::size_t kFftSideBySide = 256;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kShortDivChains = 8;
@@ -73,6 +74,12 @@ inline constexpr std::size_t kFftThreads = std::size_t{1} << 13;
 // Blocks of at least this many points (and sixteen leaves) take four levels per sweep instead
 // of two: below it the block sits in the cache anyway.
 inline constexpr std::size_t kFftSweep16 = std::size_t{1} << 16;
+// Transforms of up to this many points run the three primes side by side on the threads (two
+// more arrays of points: 16 bytes a point); longer ones take the primes one after another,
+// each on all threads, which saves a third of the memory and costs little once a prime's
+// blocks are enough for the threads (10^8-digit products: 4.5 times one thread on 6 threads
+// either way; 10^7: 4.1 against 3.4).
+inline constexpr std::size_t kFftSideBySide = std::size_t{1} << 21;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

@@ -975,10 +975,13 @@ struct Tasks {
   bool threaded = false;
   std::size_t threads = 1;
 
+  bool side_by_side = false;  // the three primes at once
+
   static Tasks For(std::size_t points) {
     Tasks t;
     t.threads = Threads();
     t.threaded = t.threads > 1 && points >= cutoffs::kFftThreads;
+    t.side_by_side = t.threaded && points <= cutoffs::kFftSideBySide;
     return t;
   }
   // Pieces of a linear pass over `count` points (multiples of 4 points each).
@@ -1018,7 +1021,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
                     const Tasks& tasks) {
   const bool three = !std::has_single_bit(n);
   const std::size_t m3 = three ? n / 3 : n;
-  const std::size_t primes = tasks.threaded ? 3 : 1;
+  const std::size_t primes = tasks.side_by_side ? 3 : 1;
   for (std::size_t first = 0; first < 3; first += primes) {
     const ProgressStage stage(static_cast<double>(first) / 3,
                               static_cast<double>(first + primes) / 3);
@@ -1136,14 +1139,15 @@ struct Residues {
 Residues AllocateResidues(std::size_t stride, bool square, const Tasks& tasks) {
   Residues s;
   s.stride = stride;
-  s.buffer = Allocate((square ? 3 : tasks.threaded ? 6 : 4) * stride);
+  s.buffer = Allocate((square ? 3 : tasks.side_by_side ? 6 : 4) * stride);
   return s;
 }
 
 void Cyclic(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square,
             std::size_t n, const Residues& s, const Tasks& tasks) {
   double* const f[3] = {s.f(0), s.f(1), s.f(2)};
-  double* const spare[3] = {s.f(3), s.f(tasks.threaded ? 4 : 3), s.f(tasks.threaded ? 5 : 3)};
+  const bool apart = tasks.side_by_side;
+  double* const spare[3] = {s.f(3), s.f(apart ? 4 : 3), s.f(apart ? 5 : 3)};
   CyclicResidues(a, an, b, bn, square, n, f, spare, tasks);
 }
 
