@@ -88,14 +88,23 @@ bool FftWrappedLength(std::size_t n);
 std::size_t FftWrappedAtLeast(std::size_t need);
 void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                    std::size_t bn);
-// Relative costs, on the scale of NttCost.
+// Costs in microseconds on the machine of cutoffs.h, on the scale of NttCost.
 double FftCost(std::size_t an, std::size_t bn);
 double FftWrappedCost(std::size_t n);
 
+// The transform in use, whichever it is: the double-precision one where FftInUse(), else the
+// integer one. The cost of a whole product on it (microseconds on the machine of cutoffs.h,
+// for comparisons); the lengths n its wrapped products take, the shortest from `need` up and
+// the longest up to `limit` (0 when there is none), and their costs.
+double TransformCost(std::size_t an, std::size_t bn);
+bool IsWrappedLength(std::size_t n);
+std::size_t WrappedLengthAtLeast(std::size_t need);
+std::size_t WrappedLengthAtMost(std::size_t limit);
+double WrappedCost(std::size_t n);
 // The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by
 // MulWrapped instead of the whole product; 0 when the whole product is as cheap.
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
-// r[0..n) = a * b modulo kBase^n - 1 for n from WrappedLength: by the transform in use.
+// r[0..n) = a * b modulo kBase^n - 1 for IsWrappedLength(n): by the transform in use.
 void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                 std::size_t bn);
 

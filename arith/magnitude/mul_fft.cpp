@@ -936,14 +936,16 @@ std::size_t LengthAtLeast(std::size_t need) {
   return std::min(two, three);
 }
 
-// Relative cost of a cyclic convolution of n points (one unit: about one radix-2 butterfly
-// of one prime), for choosing lengths.
+// The cost of a cyclic convolution of n points in microseconds, from a model fitted to the
+// cyclic products of 2^7 to 3 2^20 points (one thread, the machine of cutoffs.h): per point,
+// 5.7 ns for each of 1.5 units a level (two forward transforms and one inverse, three primes),
+// 4 units for loading, the leaf roots and Garner's step, 4 more for the three-way split, and
+// 4 us a call.
 double CyclicCost(std::size_t n) {
   const bool three = !std::has_single_bit(n);
   const std::size_t m = three ? n / 3 : n;
   const double levels = std::countr_zero(m);
-  // Two forward and one inverse transform, the leaf roots, loading and Garner's step.
-  return static_cast<double>(n) * (1.5 * levels + 4.0 + (three ? 4.0 : 0.0));
+  return 4.0 + 0.0057 * static_cast<double>(n) * (1.5 * levels + 4.0 + (three ? 4.0 : 0.0));
 }
 
 struct Plan {

@@ -34,10 +34,6 @@ bool UseNtt(std::size_t an, std::size_t bn, bool square) {
   return an <= kNttMaxOperand && an + bn <= kNttMaxLimbs;
 }
 
-double TransformCost(std::size_t an, std::size_t bn) {
-  return FftInUse() ? FftCost(an, bn) : NttCost(an, bn);
-}
-
 // For an >= bn on the transform: the piece of a that costs least per limb of a, among the
 // lengths that fill a transform with b, or an itself.
 std::size_t TransformPiece(std::size_t an, std::size_t bn) {
@@ -149,16 +145,41 @@ void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
   }
 }
 
+double TransformCost(std::size_t an, std::size_t bn) {
+  return FftInUse() ? FftCost(an, bn) : NttCost(an, bn);
+}
+
+bool IsWrappedLength(std::size_t n) {
+  if (FftInUse()) return FftWrappedLength(n);
+  return std::has_single_bit(n) && n >= 2 && n <= kNttMaxOperand;
+}
+
+std::size_t WrappedLengthAtLeast(std::size_t need) {
+  const std::size_t n =
+      FftInUse() ? FftWrappedAtLeast(need) : std::bit_ceil(std::max<std::size_t>(need, 2));
+  return IsWrappedLength(n) ? n : 0;
+}
+
+std::size_t WrappedLengthAtMost(std::size_t limit) {
+  if (!FftInUse()) {
+    const std::size_t n = std::bit_floor(limit);
+    return IsWrappedLength(n) ? n : 0;
+  }
+  std::size_t best = 0;
+  for (std::size_t n = FftWrappedAtLeast(1); n <= limit && IsWrappedLength(n);
+       n = FftWrappedAtLeast(n + 1)) {
+    best = n;
+  }
+  return best;
+}
+
+double WrappedCost(std::size_t n) { return FftInUse() ? FftWrappedCost(n) : NttWrappedCost(n); }
+
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn) {
   if (std::min(an, bn) < cutoffs::kNttMul || an == 0 || bn == 0) return 0;
-  if (FftInUse()) {
-    const std::size_t n = FftWrappedAtLeast(need);
-    if (!FftWrappedLength(n) || an > n || bn > n) return 0;
-    return FftWrappedCost(n) < FftCost(an, bn) ? n : 0;
-  }
-  const std::size_t n = std::bit_ceil(need);
-  if (n > kNttMaxOperand || an > n || bn > n) return 0;
-  return NttWrappedCost(n) < NttCost(an, bn) ? n : 0;
+  const std::size_t n = WrappedLengthAtLeast(need);
+  if (n == 0 || an > n || bn > n) return 0;
+  return WrappedCost(n) < TransformCost(an, bn) ? n : 0;
 }
 
 void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
