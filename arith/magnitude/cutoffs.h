@@ -23,6 +23,7 @@ inline constexpr std::size_t kFftLeaf = 16;
 inline constexpr std::size_t kFftThreads = 64;
 inline constexpr std::size_t kFftSweep16 = 64;
 inline constexpr std::size_t kFftSideBySide = 256;
+inline constexpr std::size_t kFftNarrow = 6;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kShortDivChains = 8;
@@ -80,6 +81,10 @@ inline constexpr std::size_t kFftSweep16 = std::size_t{1} << 16;
 // blocks are enough for the threads (10^8-digit products: 4.5 times one thread on 6 threads
 // either way; 10^7: 4.1 against 3.4).
 inline constexpr std::size_t kFftSideBySide = std::size_t{1} << 21;
+// The shorter operand from which a product with a much longer one (at least four times) goes
+// to the transform in pieces instead of Karatsuba's: 10^7 x 10^3 digits (112 limbs) took
+// 115 ms in Karatsuba pieces and takes 66 ms in transform pieces (BM_MulShape, one thread).
+inline constexpr std::size_t kFftNarrow = 96;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

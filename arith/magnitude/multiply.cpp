@@ -29,8 +29,13 @@ static_assert(cutoffs::kKaratsubaMul <= kSchoolbookPiece, "pieces must not be sh
 
 // For an >= bn: whether the transform rung takes the product.
 bool UseNtt(std::size_t an, std::size_t bn, bool square) {
+  if (FftInUse()) {
+    // A much longer operand makes the transform pay from a shorter b: its pieces fill whole
+    // transform lengths.
+    const bool narrow = !square && bn >= cutoffs::kFftNarrow && an >= 4 * bn;
+    return (narrow || bn >= (square ? cutoffs::kNttSqr : cutoffs::kNttMul)) && FftTakes(an, bn);
+  }
   if (bn < (square ? cutoffs::kNttSqr : cutoffs::kNttMul)) return false;
-  if (FftInUse()) return FftTakes(an, bn);
   return an <= kNttMaxOperand && an + bn <= kNttMaxLimbs;
 }
 
@@ -41,6 +46,7 @@ std::size_t TransformPiece(std::size_t an, std::size_t bn) {
   double best_cost = UseNtt(an, bn, false) ? TransformCost(an, bn) / static_cast<double>(an)
                                            : std::numeric_limits<double>::infinity();
   auto consider = [&](std::size_t piece) {
+    if (!UseNtt(piece, bn, false)) return;
     const double cost = TransformCost(piece, bn) / static_cast<double>(piece);
     if (cost < best_cost) {
       best = piece;
@@ -67,7 +73,7 @@ std::size_t TransformPiece(std::size_t an, std::size_t bn) {
 // For an >= bn: how many limbs of a each piece takes, or an when a is not cut.
 std::size_t PieceLength(std::size_t an, std::size_t bn) {
   if (bn < cutoffs::kKaratsubaMul) return std::min(an, kSchoolbookPiece);
-  if (UseNtt(bn, bn, false)) {
+  if (UseNtt(bn, bn, false) || UseNtt(an, bn, false)) {
     const std::size_t piece = TransformPiece(an, bn);
     if (piece < an || UseNtt(an, bn, false)) return piece;
   }

@@ -235,6 +235,13 @@ TEST(LadderTest, MatchesSchoolbook) {
   // Much longer operands, cut into transform pieces that fill a power of two.
   ExpectSameAsSchoolbook(MulAny, 60 * cutoffs::kNttMul + 5, cutoffs::kNttMul + 3, gen);
   ExpectSameAsSchoolbook(MulAny, 9 * cutoffs::kNttTableRoots + 1, cutoffs::kNttMul, gen);
+  // A short operand against a much longer one, at and below the length from which such
+  // products go to the transform in pieces.
+  for (const std::size_t bn :
+       {cutoffs::kFftNarrow - 1, cutoffs::kFftNarrow, cutoffs::kFftNarrow + 1}) {
+    ExpectSameAsSchoolbook(MulAny, 40 * cutoffs::kFftNarrow + 7, bn, gen);
+    ExpectSameAsSchoolbook(MulAny, 4 * bn, bn, gen);
+  }
 }
 
 // The portable transform loops give the same limbs as the vector ones.
