@@ -34,54 +34,14 @@ void IncrementLimbs(Limbs& q) {
   if (Add(q.data(), q.data(), q.size(), &one, 1) != 0) InternalError("quotient overflow");
 }
 
-// diff = |u - x y|; returns true when x y > u. The caller guarantees |u - x y| < kBase^(need-1);
-// then x y is only needed modulo kBase^w - 1 for any w >= need, which a transform of w points
-// gives when it is shorter than the one for the whole product.
+// diff = |u - x y|, need limbs; returns true when x y > u. The caller guarantees
+// |u - x y| < kBase^(need-1); then x y is only needed modulo a number just above kBase^need,
+// which ProductResidual forms with a shorter transform than the whole product's where it can.
 bool Residual(Limbs& diff, const Limb* u, std::size_t un, const Limb* x, std::size_t xn,
               const Limb* y, std::size_t yn, std::size_t need) {
-  un = Normalized(u, un);
-  xn = Normalized(x, xn);
-  yn = Normalized(y, yn);
-  const std::size_t w = xn == 0 || yn == 0 ? 0 : WrappedLength(need, xn, yn);
-  if (w == 0) {
-    Limbs p;
-    Mul(p, x, xn, y, yn);
-    const std::size_t pn = Normalized(p.data(), p.size());
-    const bool above = pn > un || (pn == un && CompareSame(p.data(), u, un) > 0);
-    diff.assign(std::max(un, pn), 0);
-    if (above) {
-      Sub(diff.data(), p.data(), pn, u, un);
-    } else {
-      Sub(diff.data(), u, un, p.data(), pn);
-    }
-    return above;
-  }
-  // Modulo m = kBase^w - 1: fold u into w limbs (kBase^w = 1), subtract x y, then read the
-  // difference as a number of fewer than need - 1 limbs, or as one that much below m.
-  Limbs um(w, 0);
-  for (std::size_t at = 0; at < un; at += w) {
-    const std::size_t len = std::min(w, un - at);
-    Limb carry = AddInPlace(um.data(), w, u + at, len);
-    while (carry != 0) {
-      const Limb one = 1;
-      carry = AddInPlace(um.data(), w, &one, 1);
-    }
-  }
-  Limbs p(w);
-  MulNttWrapped(p.data(), w, x, xn, y, yn);
-  if (Sub(um.data(), um.data(), w, p.data(), w) != 0) {
-    const Limb one = 1;  // the difference wrapped by kBase^w; m is one less
-    Sub(um.data(), um.data(), w, &one, 1);
-  }
-  if (Normalized(um.data(), w) < need) {
-    diff.assign(um.begin(), um.begin() + static_cast<std::ptrdiff_t>(need));
-    return false;
-  }
-  for (Limb& l : um) l = kBase - 1 - l;  // m - difference
-  const std::size_t negative_length = Normalized(um.data(), w);
-  if (negative_length >= need) InternalError("residual out of range");
-  diff.assign(um.begin(), um.begin() + static_cast<std::ptrdiff_t>(need));
-  return negative_length != 0;  // m itself stands for 0, which is not below
+  diff.assign(need, 0);
+  const std::size_t wrap = ResidualWrap(need, Normalized(x, xn), Normalized(y, yn));
+  return ProductResidual(diff.data(), need, u, un, x, xn, y, yn, wrap);
 }
 
 // Makes q exact and sets rem[0..dn) = u mod d, given diff = |u - q d| and its sign, for an
@@ -149,17 +109,11 @@ bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, s
   return true;
 }
 
-// A rough cost of the transform products a division runs, for choosing its block count: a
-// transform of L points costs about L log2 L, and a product of an + bn limbs takes the power of
-// two at or above its length, or the shorter wrapped length when only `need` limbs of it
-// matter (WrappedLength). Only compared with itself.
-double TransformCost(std::size_t points) {
-  const auto l = static_cast<double>(std::bit_ceil(points));
-  return l * static_cast<double>(std::bit_width(std::bit_ceil(points)));
-}
+// The cost of the transform products a division runs, in NttCost's units, for choosing its
+// block count: a whole product of an x bn limbs, or with `need` one of which only that many
+// limbs matter (ResidualCost).
 double ProductCost(std::size_t an, std::size_t bn, std::size_t need = 0) {
-  const std::size_t w = need == 0 ? 0 : WrappedLength(need, an, bn);
-  return TransformCost(w != 0 ? w : an + bn);
+  return need == 0 ? NttCost(an, bn) : ResidualCost(need, an, bn);
 }
 // Reciprocal's products for h limbs.
 double ReciprocalCost(std::size_t h) {

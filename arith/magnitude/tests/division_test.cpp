@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <set>
 #include <string>
@@ -107,6 +108,72 @@ TEST(ReciprocalTest, WithinTwoOfTheTrueValue) {
       // x - floor(r) in [-1, 2]
       EXPECT_LE(mpz_cmp_si(diff.get(), 2), 0) << n;
       EXPECT_GE(mpz_cmp_si(diff.get(), -1), 0) << n;
+    }
+  }
+}
+
+// |u - x y| for u within kBase^(need-1) of x y either way, by every modulus ProductResidual
+// takes: the whole product, kBase^w - 1 with w >= need, and w the power of two below need
+// with the lowest need - w limbs apart; operands longer than w (folded), shorter, and of all
+// 9s, against GMP.
+TEST(ProductResidualTest, EveryModulusMatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  struct Shape {
+    std::size_t need, xn, yn;
+  };
+  for (const Shape& shape : std::vector<Shape>{{3, 2, 2},
+                                               {5, 3, 4},
+                                               {9, 4, 8},
+                                               {12, 6, 10},
+                                               {16, 8, 14},
+                                               {40, 21, 38},
+                                               {41, 12, 39},
+                                               {70, 35, 68},
+                                               {130, 66, 128},
+                                               {200, 100, 198},
+                                               {300, 150, 298}}) {
+    const std::size_t need = shape.need;
+    std::vector<std::size_t> wraps{0, std::bit_ceil(need)};
+    if (std::bit_floor(need) < need) wraps.push_back(std::bit_floor(need));
+    for (const bool nines : {false, true}) {
+      const Natural x = gen.Limbs(shape.xn, nines), y = gen.Limbs(shape.yn, nines);
+      Mpz xy, bound, mx(OracleDigits(x)), my(OracleDigits(y));
+      mpz_mul(xy.get(), mx.get(), my.get());
+      mpz_ui_pow_ui(bound.get(), kBase, need - 1);
+      std::vector<Mpz> deltas(6);  // 0, 1, -1, bound - 1, 1 - bound, random below bound
+      mpz_set_si(deltas[1].get(), 1);
+      mpz_set_si(deltas[2].get(), -1);
+      mpz_sub_ui(deltas[3].get(), bound.get(), 1);
+      mpz_neg(deltas[4].get(), deltas[3].get());
+      Mpz random_part(OracleDigits(gen.Limbs(need)));
+      mpz_mod(deltas[5].get(), random_part.get(), bound.get());
+      if (gen.Between(0, 1) == 1) mpz_neg(deltas[5].get(), deltas[5].get());
+      for (Mpz& delta : deltas) {
+        Mpz u;
+        mpz_add(u.get(), xy.get(), delta.get());
+        if (mpz_sgn(u.get()) < 0) continue;
+        Natural un = FromDigits(testing::Wide(u.str()));
+        if (mpz_sgn(u.get()) == 0) un.clear();
+        un.resize(un.size() + 2, 0);  // zero limbs above are allowed
+        for (const std::size_t wrap : wraps) {
+          std::vector<Limb> diff(need + kGuards, kGuard);
+          const bool above = ProductResidual(diff.data(), need, un.data(), un.size(), x.data(),
+                                             x.size(), y.data(), y.size(), wrap);
+          const std::string what = std::to_string(need) + " " + std::to_string(shape.xn) + "x" +
+                                   std::to_string(shape.yn) + " wrap " + std::to_string(wrap) +
+                                   " delta " + delta.str();
+          EXPECT_TRUE(std::all_of(diff.begin() + static_cast<std::ptrdiff_t>(need), diff.end(),
+                                  [](Limb l) { return l == kGuard; }))
+              << what;
+          diff.resize(need);
+          Mpz magnitude;
+          mpz_abs(magnitude.get(), delta.get());
+          EXPECT_EQ(OracleDigits(Trimmed(diff)), magnitude.str()) << what;
+          EXPECT_EQ(above, mpz_sgn(delta.get()) < 0) << what;
+        }
+      }
     }
   }
 }

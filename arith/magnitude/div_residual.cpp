@@ -1,0 +1,160 @@
+// The residual u - x y of a division step whose size is known in advance: an estimated quotient
+// block times the divisor against the dividend, or the divisor times a reciprocal against a
+// power of kBase. Only its lowest `need` limbs can be nonzero, so x y is formed modulo a number
+// just above kBase^need: kBase^w - 1 by one cyclic transform of w points, times kBase^low by a
+// short product of the lowest limbs when w is the power of two just below need.
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/kernels.h"
+#include "arith/magnitude/work.h"
+
+namespace magnitude::kernels {
+namespace {
+
+using Limbs = std::vector<Limb>;
+
+// a[0..an) modulo kBase^w - 1, as w limbs (kBase^w - 1 itself may stand for 0): the sum of its
+// w-limb pieces, each carry out of the top added back at the bottom (kBase^w = 1).
+Limbs Fold(const Limb* a, std::size_t an, std::size_t w) {
+  Limbs out(w, 0);
+  for (std::size_t at = 0; at < an; at += w) {
+    Limb carry = AddInPlace(out.data(), w, a + at, std::min(w, an - at));
+    while (carry != 0) {
+      const Limb one = 1;
+      carry = AddInPlace(out.data(), w, &one, 1);
+    }
+  }
+  return out;
+}
+
+// The cost of the product of the lowest `low` limbs (0 below the transform's sizes, where it is
+// small beside the cyclic transform it goes with).
+double LowCost(std::size_t low, std::size_t xn, std::size_t yn) {
+  const std::size_t xl = std::min(xn, low), yl = std::min(yn, low);
+  return std::min(xl, yl) < cutoffs::kNttMul ? 0.0 : NttCost(xl, yl);
+}
+
+bool Representable(std::size_t w) {
+  return std::has_single_bit(w) && w >= 2 && w <= kNttMaxOperand;
+}
+
+}  // namespace
+
+std::size_t ResidualWrap(std::size_t need, std::size_t xn, std::size_t yn) {
+  if (xn == 0 || yn == 0 || std::min(xn, yn) < cutoffs::kNttMul) return 0;
+  std::size_t best = 0;
+  double best_cost = NttCost(xn, yn);  // infinite beyond the transform's lengths
+  auto consider = [&](std::size_t w, double cost) {
+    if (!Representable(w)) return;
+    if (cost < best_cost) {
+      best = w;
+      best_cost = cost;
+    }
+  };
+  const std::size_t up = std::bit_ceil(need);
+  consider(up, NttWrappedCost(up));
+  const std::size_t down = std::bit_floor(need);
+  if (down < need && need - down <= down) {
+    consider(down, NttWrappedCost(down) + LowCost(need - down, xn, yn));
+  }
+  return best;
+}
+
+double ResidualCost(std::size_t need, std::size_t xn, std::size_t yn) {
+  const std::size_t w = ResidualWrap(need, xn, yn);
+  if (w == 0) return NttCost(std::max<std::size_t>(xn, 1), std::max<std::size_t>(yn, 1));
+  return NttWrappedCost(w) + (need > w ? LowCost(need - w, xn, yn) : 0.0);
+}
+
+bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un, const Limb* x,
+                     std::size_t xn, const Limb* y, std::size_t yn, std::size_t wrap) {
+  un = Normalized(u, un);
+  xn = Normalized(x, xn);
+  yn = Normalized(y, yn);
+  if (xn == 0 || yn == 0) wrap = 0;
+  if (wrap == 0) {
+    Limbs p(xn + yn, 0);
+    if (xn != 0 && yn != 0) MulAny(p.data(), x, xn, y, yn);
+    const std::size_t pn = Normalized(p.data(), p.size());
+    const bool above = pn > un || (pn == un && CompareSame(p.data(), u, un) > 0);
+    Limbs d(std::max(un, pn), 0);
+    if (above) {
+      Sub(d.data(), p.data(), pn, u, un);
+    } else {
+      Sub(d.data(), u, un, p.data(), pn);
+    }
+    if (Normalized(d.data(), d.size()) >= need) InternalError("residual out of range");
+    std::fill(diff, diff + need, 0u);
+    std::copy(d.data(), d.data() + std::min(d.size(), need), diff);
+    return above;
+  }
+  const std::size_t w = wrap;
+  const std::size_t low = need > w ? need - w : 0;
+  if (!Representable(w) || low > w) InternalError("residual length out of range");
+
+  // (1) dw = (u - x y) modulo kBase^w - 1, in [0, kBase^w - 1): the operands folded to w limbs
+  //     where they are longer, one cyclic product.
+  Limbs xf, yf;
+  if (xn > w) xf = Fold(x, xn, w);
+  if (yn > w) yf = Fold(y, yn, w);
+  const Limb* xw = xn > w ? xf.data() : x;
+  const Limb* yw = yn > w ? yf.data() : y;
+  const std::size_t xwn = xn > w ? Normalized(xf.data(), w) : xn;
+  const std::size_t ywn = yn > w ? Normalized(yf.data(), w) : yn;
+  Limbs dw = Fold(u, un, w);
+  {
+    Limbs p(w, 0);
+    if (xwn != 0 && ywn != 0) MulNttWrapped(p.data(), w, xw, xwn, yw, ywn);
+    if (Sub(dw.data(), dw.data(), w, p.data(), w) != 0) {
+      const Limb one = 1;  // the difference wrapped by kBase^w; the modulus is one less
+      Sub(dw.data(), dw.data(), w, &one, 1);
+    }
+  }
+  if (std::all_of(dw.begin(), dw.end(), [](Limb l) { return l == kBase - 1; })) {
+    std::fill(dw.begin(), dw.end(), 0u);
+  }
+  Checkpoint();
+
+  // (2) With low > 0: dl = (u - x y) modulo kBase^low from the lowest limbs, and the one number
+  //     below M = kBase^low (kBase^w - 1) that is dw modulo kBase^w - 1 and dl modulo kBase^low:
+  //     as kBase^w - 1 = -1 modulo kBase^low (low <= w), it is dw + (kBase^w - 1) t with
+  //     t = (dw - dl) mod kBase^low, which is below dw + (kBase^low - 1)(kBase^w - 1) < M.
+  //     With low = 0 it is dw itself, below M = kBase^w - 1.
+  const std::size_t len = w + low;
+  Limbs m(len, 0);
+  std::copy(dw.begin(), dw.end(), m.begin());
+  if (low > 0) {
+    const std::size_t xl = Normalized(x, std::min(xn, low));
+    const std::size_t yl = Normalized(y, std::min(yn, low));
+    // t = dw - dl = dw - u + x y modulo kBase^low; dw's residue there is its lowest limbs.
+    Limbs t(dw.begin(), dw.begin() + static_cast<std::ptrdiff_t>(low));
+    SubInPlace(t.data(), low, u, std::min(un, low));
+    if (xl != 0 && yl != 0) {
+      Limbs p(xl + yl, 0);
+      MulAny(p.data(), x, xl, y, yl);
+      AddInPlace(t.data(), low, p.data(), std::min(low, xl + yl));
+    }
+    std::copy(t.begin(), t.end(), m.begin() + static_cast<std::ptrdiff_t>(w));
+    if (Sub(m.data(), m.data(), len, t.data(), low) != 0) InternalError("residual below zero");
+  }
+
+  // (3) m is u - x y modulo M, and |u - x y| < kBase^(need-1) <= M / 2: fewer than need limbs
+  //     is the difference itself, anything else is M minus the (negative) difference.
+  if (Normalized(m.data(), len) < need) {
+    std::copy(m.data(), m.data() + need, diff);
+    return false;
+  }
+  for (Limb& l : m) l = kBase - 1 - l;  // kBase^len - 1 - m, then less kBase^low - 1: M - m
+  if (low > 0) {
+    const Limbs nines(low, kBase - 1);
+    if (Sub(m.data(), m.data(), len, nines.data(), low) != 0) InternalError("residual above M");
+  }
+  if (Normalized(m.data(), len) >= need) InternalError("residual out of range");
+  std::copy(m.data(), m.data() + need, diff);
+  return true;
+}
+
+}  // namespace magnitude::kernels
