@@ -315,4 +315,17 @@ bool DivNewtonEstimate(Limb* q, const Limb* a, std::size_t an, const Limb* b, st
   return DivideByReciprocal(q, nullptr, a, an, b, bn);
 }
 
+void DivNewtonCorrect(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b,
+                      std::size_t bn) {
+  // |a - q b| <= 3 b < kBase^(bn+1): one residual modulo a number just above kBase^(bn+2).
+  const std::size_t qn = an - bn + 1;
+  Limbs qe(qn + 1, 0);  // room for a step up past qn limbs, which the bound rules out
+  std::copy(q, q + qn, qe.begin());
+  Limbs diff;
+  const bool below = Residual(diff, a, an, qe.data(), qn, b, bn, bn + 2);
+  FixQuotient(qe, diff, below, b, bn, r);
+  if (qe[qn] != 0) InternalError("corrected quotient too long");
+  std::copy(qe.data(), qe.data() + qn, q);
+}
+
 }  // namespace magnitude::kernels

@@ -117,6 +117,10 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
 // last quotient block is left as its product with the reciprocal gives it. Returns false (q
 // then holds nothing of use) when that estimate does not fit an-bn+1 limbs.
 bool DivNewtonEstimate(Limb* q, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+// Makes such an estimate q[0..an-bn+1), at most 3 from a / b either way, the exact quotient and
+// sets r[0..bn) = a mod b: one product of the remainder's length and a bounded correction.
+void DivNewtonCorrect(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b,
+                      std::size_t bn);
 
 // diff[0..need) = |u - x y|, returning whether x y > u, for need >= 1 and |u - x y| known to be
 // below kBase^(need-1) (div_residual.cpp). With wrap 0 the whole product is formed. Otherwise

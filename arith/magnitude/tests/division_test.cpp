@@ -269,6 +269,69 @@ TEST(DivRoundTest, EstimateAndRoundingMatchGmp) {
   }
 }
 
+// An estimate up to 3 off either way, as DivNewtonEstimate leaves it, corrected to the exact
+// quotient and remainder: quotients next to a limb boundary, remainders 0, 1 and b - 1.
+TEST(DivNewtonCorrectTest, EveryOffsetWithinThree) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t cut = std::max<std::size_t>(cutoffs::kNewtonDiv, 2);
+  for (const std::size_t bn : {cut, 2 * cut + 1, cutoffs::kNttMul + 5}) {
+    for (const Natural& b : Divisors(gen, bn)) {
+      Mpz y(OracleDigits(b));
+      for (const std::size_t qn : {std::size_t{1}, std::size_t{3}, bn - 1, bn + 2}) {
+        for (const int shape : {0, 1, 2}) {
+          // q random, q = kBase^qn - 1 (all 9s) or q = kBase^(qn-1) (a 1 and zeros).
+          Natural qv = shape == 1 ? gen.Limbs(qn, true) : gen.Limbs(qn);
+          if (shape == 2) {
+            std::fill(qv.begin(), qv.end(), 0u);
+            qv.back() = 1;
+          }
+          Mpz q(OracleDigits(qv)), x;
+          mpz_mul(x.get(), q.get(), y.get());
+          const unsigned long rests[] = {0, 1};
+          for (int rest = 0; rest < 3; ++rest) {
+            Mpz xr;
+            if (rest < 2) {
+              mpz_add_ui(xr.get(), x.get(), rests[rest]);
+            } else {
+              mpz_add(xr.get(), x.get(), y.get());
+              mpz_sub_ui(xr.get(), xr.get(), 1);
+            }
+            const Natural a = FromDigits(testing::Wide(xr.str()));
+            if (a.size() < bn) continue;
+            const std::size_t an = a.size();
+            for (int offset = -3; offset <= 3; ++offset) {
+              Mpz start;
+              if (offset >= 0) {
+                mpz_add_ui(start.get(), q.get(), static_cast<unsigned long>(offset));
+              } else {
+                mpz_sub_ui(start.get(), q.get(), static_cast<unsigned long>(-offset));
+              }
+              if (mpz_sgn(start.get()) < 0) continue;
+              Natural e =
+                  mpz_sgn(start.get()) == 0 ? Natural{} : FromDigits(testing::Wide(start.str()));
+              if (e.size() > an - bn + 1) continue;
+              e.resize(an - bn + 1, 0);
+              std::vector<Limb> r(bn + kGuards, kGuard);
+              DivNewtonCorrect(e.data(), r.data(), a.data(), an, b.data(), bn);
+              EXPECT_TRUE(std::all_of(r.begin() + static_cast<std::ptrdiff_t>(bn), r.end(),
+                                      [](Limb l) { return l == kGuard; }));
+              r.resize(bn);
+              Mpz want_q, want_r;
+              mpz_fdiv_qr(want_q.get(), want_r.get(), xr.get(), y.get());
+              const std::string what = std::to_string(an) + " / " + std::to_string(bn) +
+                                       " offset " + std::to_string(offset);
+              EXPECT_EQ(OracleDigits(Trimmed(e)), want_q.str()) << what;
+              EXPECT_EQ(OracleDigits(Trimmed(r)), want_r.str()) << what;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A cancelled calculation stops every long kernel at a checkpoint with Cancelled, and the
 // unwinding frees what the kernel held (the sanitizer build checks that nothing leaks). The
 // same kernels under a live calculation finish, and report their progress up to the end.
