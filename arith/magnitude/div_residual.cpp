@@ -5,6 +5,7 @@
 // short product of the lowest limbs when w is the power of two just below need.
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <vector>
 
 #include "arith/magnitude/cutoffs.h"
@@ -16,18 +17,25 @@ namespace {
 
 using Limbs = std::vector<Limb>;
 
-// a[0..an) modulo kBase^w - 1, as w limbs (kBase^w - 1 itself may stand for 0): the sum of its
+// Limbs left unset: each buffer below is written whole before it is read.
+using Buffer = std::unique_ptr<Limb[]>;
+Buffer NewLimbs(std::size_t n) {
+  return std::make_unique_for_overwrite<Limb[]>(std::max<std::size_t>(n, 1));
+}
+
+// out[0..w) = a[0..an) modulo kBase^w - 1 (kBase^w - 1 itself may stand for 0): the sum of its
 // w-limb pieces, each carry out of the top added back at the bottom (kBase^w = 1).
-Limbs Fold(const Limb* a, std::size_t an, std::size_t w) {
-  Limbs out(w, 0);
-  for (std::size_t at = 0; at < an; at += w) {
-    Limb carry = AddInPlace(out.data(), w, a + at, std::min(w, an - at));
+void Fold(Limb* out, std::size_t w, const Limb* a, std::size_t an) {
+  const std::size_t first = std::min(w, an);
+  std::copy(a, a + first, out);
+  std::fill(out + first, out + w, 0u);
+  for (std::size_t at = w; at < an; at += w) {
+    Limb carry = AddInPlace(out, w, a + at, std::min(w, an - at));
     while (carry != 0) {
       const Limb one = 1;
-      carry = AddInPlace(out.data(), w, &one, 1);
+      carry = AddInPlace(out, w, &one, 1);
     }
   }
-  return out;
 }
 
 // The cost of the product of the lowest `low` limbs (0 below the transform's sizes, where it is
@@ -95,65 +103,70 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
   const std::size_t low = need > w ? need - w : 0;
   if (!Representable(w) || low > w) InternalError("residual length out of range");
 
-  // (1) dw = (u - x y) modulo kBase^w - 1, in [0, kBase^w - 1): the operands folded to w limbs
-  //     where they are longer, one cyclic product.
-  Limbs xf, yf;
-  if (xn > w) xf = Fold(x, xn, w);
-  if (yn > w) yf = Fold(y, yn, w);
-  const Limb* xw = xn > w ? xf.data() : x;
-  const Limb* yw = yn > w ? yf.data() : y;
-  const std::size_t xwn = xn > w ? Normalized(xf.data(), w) : xn;
-  const std::size_t ywn = yn > w ? Normalized(yf.data(), w) : yn;
-  Limbs dw = Fold(u, un, w);
+  // (1) m[0..w) = (u - x y) modulo kBase^w - 1, in [0, kBase^w - 1): the operands folded to w
+  //     limbs where they are longer, one cyclic product.
+  const std::size_t len = w + low;
+  const Buffer m = NewLimbs(len);
   {
-    Limbs p(w, 0);
-    if (xwn != 0 && ywn != 0) MulNttWrapped(p.data(), w, xw, xwn, yw, ywn);
-    if (Sub(dw.data(), dw.data(), w, p.data(), w) != 0) {
-      const Limb one = 1;  // the difference wrapped by kBase^w; the modulus is one less
-      Sub(dw.data(), dw.data(), w, &one, 1);
+    Buffer xf, yf;
+    if (xn > w) Fold((xf = NewLimbs(w)).get(), w, x, xn);
+    if (yn > w) Fold((yf = NewLimbs(w)).get(), w, y, yn);
+    const Limb* xw = xn > w ? xf.get() : x;
+    const Limb* yw = yn > w ? yf.get() : y;
+    const std::size_t xwn = xn > w ? Normalized(xw, w) : xn;
+    const std::size_t ywn = yn > w ? Normalized(yw, w) : yn;
+    Fold(m.get(), w, u, un);
+    if (xwn != 0 && ywn != 0) {
+      const Buffer p = NewLimbs(w);
+      MulNttWrapped(p.get(), w, xw, xwn, yw, ywn);
+      if (Sub(m.get(), m.get(), w, p.get(), w) != 0) {
+        const Limb one = 1;  // the difference wrapped by kBase^w; the modulus is one less
+        Sub(m.get(), m.get(), w, &one, 1);
+      }
     }
   }
-  if (std::all_of(dw.begin(), dw.end(), [](Limb l) { return l == kBase - 1; })) {
-    std::fill(dw.begin(), dw.end(), 0u);
+  if (std::all_of(m.get(), m.get() + w, [](Limb l) { return l == kBase - 1; })) {
+    std::fill(m.get(), m.get() + w, 0u);
   }
   Checkpoint();
 
   // (2) With low > 0: dl = (u - x y) modulo kBase^low from the lowest limbs, and the one number
-  //     below M = kBase^low (kBase^w - 1) that is dw modulo kBase^w - 1 and dl modulo kBase^low:
-  //     as kBase^w - 1 = -1 modulo kBase^low (low <= w), it is dw + (kBase^w - 1) t with
-  //     t = (dw - dl) mod kBase^low, which is below dw + (kBase^low - 1)(kBase^w - 1) < M.
+  //     below M = kBase^low (kBase^w - 1) that is dw = m[0..w) modulo kBase^w - 1 and dl modulo
+  //     kBase^low: as kBase^w - 1 = -1 modulo kBase^low (low <= w), it is dw + (kBase^w - 1) t
+  //     with t = (dw - dl) mod kBase^low, which is below dw + (kBase^low - 1)(kBase^w - 1) < M.
   //     With low = 0 it is dw itself, below M = kBase^w - 1.
-  const std::size_t len = w + low;
-  Limbs m(len, 0);
-  std::copy(dw.begin(), dw.end(), m.begin());
   if (low > 0) {
     const std::size_t xl = Normalized(x, std::min(xn, low));
     const std::size_t yl = Normalized(y, std::min(yn, low));
     // t = dw - dl = dw - u + x y modulo kBase^low; dw's residue there is its lowest limbs.
-    Limbs t(dw.begin(), dw.begin() + static_cast<std::ptrdiff_t>(low));
-    SubInPlace(t.data(), low, u, std::min(un, low));
+    Limb* const t = m.get() + w;
+    std::copy(m.get(), m.get() + low, t);
+    SubInPlace(t, low, u, std::min(un, low));
     if (xl != 0 && yl != 0) {
-      Limbs p(xl + yl, 0);
-      MulAny(p.data(), x, xl, y, yl);
-      AddInPlace(t.data(), low, p.data(), std::min(low, xl + yl));
+      const Buffer p = NewLimbs(xl + yl);
+      MulAny(p.get(), x, xl, y, yl);
+      AddInPlace(t, low, p.get(), std::min(low, xl + yl));
     }
-    std::copy(t.begin(), t.end(), m.begin() + static_cast<std::ptrdiff_t>(w));
-    if (Sub(m.data(), m.data(), len, t.data(), low) != 0) InternalError("residual below zero");
+    // m = dw + kBase^w t - t: t is subtracted from the whole, its own copy at the top included.
+    const Buffer tc = NewLimbs(low);
+    std::copy(t, t + low, tc.get());
+    if (Sub(m.get(), m.get(), len, tc.get(), low) != 0) InternalError("residual below zero");
   }
 
   // (3) m is u - x y modulo M, and |u - x y| < kBase^(need-1) <= M / 2: fewer than need limbs
   //     is the difference itself, anything else is M minus the (negative) difference.
-  if (Normalized(m.data(), len) < need) {
-    std::copy(m.data(), m.data() + need, diff);
+  if (Normalized(m.get(), len) < need) {
+    std::copy(m.get(), m.get() + need, diff);
     return false;
   }
-  for (Limb& l : m) l = kBase - 1 - l;  // kBase^len - 1 - m, then less kBase^low - 1: M - m
+  // kBase^len - 1 - m, then less kBase^low - 1: M - m
+  for (std::size_t i = 0; i < len; ++i) m[i] = kBase - 1 - m[i];
   if (low > 0) {
     const Limbs nines(low, kBase - 1);
-    if (Sub(m.data(), m.data(), len, nines.data(), low) != 0) InternalError("residual above M");
+    if (Sub(m.get(), m.get(), len, nines.data(), low) != 0) InternalError("residual above M");
   }
-  if (Normalized(m.data(), len) >= need) InternalError("residual out of range");
-  std::copy(m.data(), m.data() + need, diff);
+  if (Normalized(m.get(), len) >= need) InternalError("residual out of range");
+  std::copy(m.get(), m.get() + need, diff);
   return true;
 }
 
