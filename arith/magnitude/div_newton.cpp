@@ -130,7 +130,8 @@ double ReciprocalCost(std::size_t h) {
 // enough for blocks of at most bn limbs; more blocks need a shorter reciprocal and shorter
 // products, which can land on a smaller transform, at the price of more of them: the cheapest
 // of a few counts by the cost above. Transform sizes only; shorter products keep the fewest.
-std::size_t BlockCount(std::size_t pos, std::size_t bn) {
+// Every block but the last forms its residual, and the last one too with `remainder`.
+std::size_t BlockCount(std::size_t pos, std::size_t bn, bool remainder) {
   const std::size_t fewest = std::max<std::size_t>(1, (pos + bn - 1) / bn);
   if (pos / fewest < cutoffs::kNttMul) return fewest;
   std::size_t best = fewest;
@@ -138,9 +139,9 @@ std::size_t BlockCount(std::size_t pos, std::size_t bn) {
   for (std::size_t blocks = fewest; blocks <= fewest + 3; ++blocks) {
     const std::size_t c = (pos + blocks - 1) / blocks;
     const std::size_t h = std::min(c + 1, bn);
-    const double cost = ReciprocalCost(h) +
-                        static_cast<double>(blocks) * ProductCost(c + 1, h + 1) +
-                        static_cast<double>(blocks - 1) * ProductCost(c + 1, bn, bn + 2);
+    const double cost =
+        ReciprocalCost(h) + static_cast<double>(blocks) * ProductCost(c + 1, h + 1) +
+        static_cast<double>(remainder ? blocks : blocks - 1) * ProductCost(c + 1, bn, bn + 2);
     if (blocks == fewest || cost < best_cost) {
       best = blocks;
       best_cost = cost;
@@ -261,7 +262,7 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   // three of n / 3, where that lands on shorter transforms: BlockCount) and a reciprocal of
   // n / 2 + 2 limbs, which costs half of one of the whole divisor.
   std::size_t pos = un - std::min(un, bn - 1);
-  const std::size_t blocks = BlockCount(pos, bn);
+  const std::size_t blocks = BlockCount(pos, bn, r != nullptr);
   const std::size_t block = (pos + blocks - 1) / blocks;
   const std::size_t h = std::min(block + 1, bn);
   Limbs x(h + 1);
