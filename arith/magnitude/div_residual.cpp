@@ -64,8 +64,13 @@ std::size_t ResidualWrap(std::size_t need, std::size_t xn, std::size_t yn) {
   };
   const std::size_t up = std::bit_ceil(need);
   consider(up, NttWrappedCost(up));
+  // With several threads the transforms run several times faster but the folds, the low
+  // limbs' product and the bookkeeping around them far less: at 10^8 digits (low a third of w)
+  // the split cost 0.75 of a product against 0.63 for the whole one on 15 threads, and saved
+  // 0.07 of one on one thread (kernel_bench-like timing of the residual alone).
   const std::size_t down = std::bit_floor(need);
-  if (down < need && need - down <= down) {
+  const bool split_pays = Threads() == 1 || 4 * (need - down) <= down;
+  if (down < need && need - down <= down && split_pays) {
     consider(down, NttWrappedCost(down) + LowCost(need - down, xn, yn));
   }
   return best;
