@@ -55,24 +55,20 @@ std::size_t ResidualWrap(std::size_t need, std::size_t xn, std::size_t yn) {
   if (xn == 0 || yn == 0 || std::min(xn, yn) < cutoffs::kNttMul) return 0;
   std::size_t best = 0;
   double best_cost = NttCost(xn, yn);  // infinite beyond the transform's lengths
-  auto consider = [&](std::size_t w, double cost) {
+  // Lengths the cyclic transform takes only: its cost table ends there.
+  auto consider = [&](std::size_t w, std::size_t low) {
     if (!Representable(w)) return;
+    const double cost = NttWrappedCost(w) + (low == 0 ? 0.0 : LowCost(low, xn, yn));
     if (cost < best_cost) {
       best = w;
       best_cost = cost;
     }
   };
-  const std::size_t up = std::bit_ceil(need);
-  consider(up, NttWrappedCost(up));
-  // With several threads the transforms run several times faster but the folds, the low
-  // limbs' product and the bookkeeping around them far less: at 10^8 digits (low a third of w)
-  // the split cost 0.75 of a product against 0.63 for the whole one on 15 threads, and saved
-  // 0.07 of one on one thread (kernel_bench-like timing of the residual alone).
+  consider(std::bit_ceil(need), 0);
+  // On several threads only a short rest pays for its linear work (cutoffs.h).
   const std::size_t down = std::bit_floor(need);
-  const bool split_pays = Threads() == 1 || 4 * (need - down) <= down;
-  if (down < need && need - down <= down && split_pays) {
-    consider(down, NttWrappedCost(down) + LowCost(need - down, xn, yn));
-  }
+  const bool split_pays = Threads() == 1 || cutoffs::kResidualLowShare * (need - down) <= down;
+  if (down < need && need - down <= down && split_pays) consider(down, need - down);
   return best;
 }
 
