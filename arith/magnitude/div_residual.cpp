@@ -108,6 +108,9 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
   //     limbs where they are longer, one cyclic product.
   const std::size_t len = w + low;
   const Buffer m = NewLimbs(len);
+  // The readout's share of the cyclic product, the rest for the low limbs' product.
+  const double low_cost = low == 0 ? 0.0 : LowCost(low, xn, yn);
+  const double cyclic_share = NttWrappedCost(w) / (NttWrappedCost(w) + low_cost);
   {
     Buffer xf, yf;
     if (xn > w) Fold((xf = NewLimbs(w)).get(), w, x, xn);
@@ -119,6 +122,7 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
     Fold(m.get(), w, u, un);
     if (xwn != 0 && ywn != 0) {
       const Buffer p = NewLimbs(w);
+      const ProgressStage stage(0.0, cyclic_share);
       MulNttWrapped(p.get(), w, xw, xwn, yw, ywn);
       if (Sub(m.get(), m.get(), w, p.get(), w) != 0) {
         const Limb one = 1;  // the difference wrapped by kBase^w; the modulus is one less
@@ -145,6 +149,7 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
     SubInPlace(t, low, u, std::min(un, low));
     if (xl != 0 && yl != 0) {
       const Buffer p = NewLimbs(xl + yl);
+      const ProgressStage stage(cyclic_share, 1.0);
       MulAny(p.get(), x, xl, y, yl);
       AddInPlace(t, low, p.get(), std::min(low, xl + yl));
     }
@@ -153,6 +158,8 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
     std::copy(t, t + low, tc.get());
     if (Sub(m.get(), m.get(), len, tc.get(), low) != 0) InternalError("residual below zero");
   }
+
+  ReportProgress(1.0);
 
   // (3) m is u - x y modulo M, and |u - x y| < kBase^(need-1) <= M / 2: fewer than need limbs
   //     is the difference itself, anything else is M minus the (negative) difference.

@@ -366,6 +366,16 @@ TEST(CancelTest, LongKernelsStopAtTheirCheckpoints) {
          std::vector<Limb> x(d.size() + 1);
          Reciprocal(x.data(), d.data(), d.size());
        }},
+      {"ProductResidual",
+       [&] {
+         // Past a power of two, so that the cyclic product and the low limbs' both run.
+         const Natural x = gen.Limbs(3 * cutoffs::kNttMul), y = gen.Limbs(3 * cutoffs::kNttMul);
+         const Natural u = Multiply(x, y);
+         const std::size_t need = std::bit_floor(u.size()) + std::bit_floor(u.size()) / 4;
+         std::vector<Limb> diff(need);
+         ProductResidual(diff.data(), need, u.data(), u.size(), x.data(), x.size(), y.data(),
+                         y.size(), std::bit_floor(need));
+       }},
       {"FromDigits", [&] { (void)FromDigits(digits); }},
       {"ToDigits", [&] { (void)ToDigits(a); }},
   };
