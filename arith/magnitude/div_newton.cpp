@@ -130,8 +130,13 @@ double ReciprocalCost(std::size_t h) {
 // enough for blocks of at most bn limbs; more blocks need a shorter reciprocal and shorter
 // products, which can land on a smaller transform, at the price of more of them: the cheapest
 // of a few counts by the cost above. Transform sizes only; shorter products keep the fewest.
-// Every block but the last forms its residual, and the last one too with `remainder`.
+// Every block but the last forms its residual, and the last one too with `remainder`; each
+// residual also makes about six linear passes over the divisor's length (the folds onto the
+// cyclic length, the difference, the correction), at about 1 ns a limb, which NttCost's units
+// (microseconds) leave out: with them a 10^6-digit divisor takes two blocks, which it divides
+// in 0.95 of the time three take (at 10^5 digits three still win, at 10^7 two by far).
 std::size_t BlockCount(std::size_t pos, std::size_t bn, bool remainder) {
+  constexpr double kResidualPassesCost = 6 * 0.001;  // per divisor limb
   const std::size_t fewest = std::max<std::size_t>(1, (pos + bn - 1) / bn);
   if (pos / fewest < cutoffs::kNttMul) return fewest;
   std::size_t best = fewest;
@@ -141,7 +146,8 @@ std::size_t BlockCount(std::size_t pos, std::size_t bn, bool remainder) {
     const std::size_t h = std::min(c + 1, bn);
     const double cost =
         ReciprocalCost(h) + static_cast<double>(blocks) * ProductCost(c + 1, h + 1) +
-        static_cast<double>(remainder ? blocks : blocks - 1) * ProductCost(c + 1, bn, bn + 2);
+        static_cast<double>(remainder ? blocks : blocks - 1) *
+            (ProductCost(c + 1, bn, bn + 2) + kResidualPassesCost * static_cast<double>(bn));
     if (blocks == fewest || cost < best_cost) {
       best = blocks;
       best_cost = cost;
