@@ -145,7 +145,7 @@ void BM_DivMod(benchmark::State& state) {
   const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 6));
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivMod(a, b));
 }
-BENCHMARK(BM_DivMod)->Apply(DecadeArgs);
+BENCHMARK(BM_DivMod)->Apply(DecadeArgs)->Arg(100'000'000);
 
 // The quotient of the same division as the decimal division takes it (DivRoundGuarded: the
 // dividend with a guard limb, the remainder rarely formed). Divided by BM_Multiply at the
@@ -156,6 +156,16 @@ void BM_DivRound(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivRoundGuarded(a, b));
 }
 BENCHMARK(BM_DivRound)->Apply(DecadeArgs)->Arg(100'000'000);
+
+// The same with a quotient that comes out exactly (a product divided by one of its factors):
+// the guard limb is 0, and the remainder is formed once from the estimate.
+void BM_DivRoundExact(benchmark::State& state) {
+  const Natural q = magnitude::FromDigits(RandomDigits(Digits(state), 5), magnitude::kLimbDigits);
+  const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 6));
+  const Natural a = magnitude::Multiply(q, b);
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::DivRoundGuarded(a, b));
+}
+BENCHMARK(BM_DivRoundExact)->Apply(DecadeArgs);
 
 // The checkpoints' cost: a long short division and a conversion under a live calculation
 // (a Work installed, never cancelled), beside BM_DivModOneLimb and BM_ToDigits without one.

@@ -26,6 +26,7 @@ inline constexpr std::size_t kFftSideBySide = 256;
 inline constexpr std::size_t kFftNarrow = 6;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
+inline constexpr std::size_t kResidualLowShare = 1;
 inline constexpr std::size_t kShortDivChains = 8;
 inline constexpr std::size_t kShortDivStretch = 3;
 inline constexpr std::size_t kDigitsCheckLimbs = 4;
@@ -93,6 +94,14 @@ inline constexpr std::size_t kNewtonDiv = 80;
 // a Newton step from a reciprocal of about half the length. 40 beat 20 and 80 at divisors of
 // 80-450 limbs (BM_DivModLimbs).
 inline constexpr std::size_t kNewtonReciprocalBase = 40;
+// A division's residual u - x y (div_residual.cpp) on several threads splits off its lowest
+// limbs (a cyclic product of w points, the power of two below the limbs that matter, and a
+// product of the rest) only when the rest is at most w / kResidualLowShare; on one thread
+// whenever the costs say so. The threads speed the transforms up several times but not the
+// folds and the low limbs' bookkeeping: at 10^8 digits (the rest a third of w) the split took
+// 0.75 of a product against 0.63 for the whole product on 15 threads, and saved 0.07 of one on
+// one thread (the residual alone, timed beside MulAny).
+inline constexpr std::size_t kResidualLowShare = 4;
 // Dividends of at least this many limbs are divided by one limb in segments side by side
 // (dividend, limbs): the extra pass pays for itself from 56-64 limbs, and 10^6 limbs take 0.6
 // of the time of the one chain (both loops timed at 16-256 limbs; BM_DivModOneLimb).

@@ -34,54 +34,14 @@ void IncrementLimbs(Limbs& q) {
   if (Add(q.data(), q.data(), q.size(), &one, 1) != 0) InternalError("quotient overflow");
 }
 
-// diff = |u - x y|; returns true when x y > u. The caller guarantees |u - x y| < kBase^(need-1);
-// then x y is only needed modulo kBase^w - 1 for any w >= need, which a transform of w points
-// gives when it is shorter than the one for the whole product.
+// diff = |u - x y|, need limbs; returns true when x y > u. The caller guarantees
+// |u - x y| < kBase^(need-1); then x y is only needed modulo a number just above kBase^need,
+// which ProductResidual forms with a shorter transform than the whole product's where it can.
 bool Residual(Limbs& diff, const Limb* u, std::size_t un, const Limb* x, std::size_t xn,
               const Limb* y, std::size_t yn, std::size_t need) {
-  un = Normalized(u, un);
-  xn = Normalized(x, xn);
-  yn = Normalized(y, yn);
-  const std::size_t w = xn == 0 || yn == 0 ? 0 : WrappedLength(need, xn, yn);
-  if (w == 0) {
-    Limbs p;
-    Mul(p, x, xn, y, yn);
-    const std::size_t pn = Normalized(p.data(), p.size());
-    const bool above = pn > un || (pn == un && CompareSame(p.data(), u, un) > 0);
-    diff.assign(std::max(un, pn), 0);
-    if (above) {
-      Sub(diff.data(), p.data(), pn, u, un);
-    } else {
-      Sub(diff.data(), u, un, p.data(), pn);
-    }
-    return above;
-  }
-  // Modulo m = kBase^w - 1: fold u into w limbs (kBase^w = 1), subtract x y, then read the
-  // difference as a number of fewer than need - 1 limbs, or as one that much below m.
-  Limbs um(w, 0);
-  for (std::size_t at = 0; at < un; at += w) {
-    const std::size_t len = std::min(w, un - at);
-    Limb carry = AddInPlace(um.data(), w, u + at, len);
-    while (carry != 0) {
-      const Limb one = 1;
-      carry = AddInPlace(um.data(), w, &one, 1);
-    }
-  }
-  Limbs p(w);
-  MulWrapped(p.data(), w, x, xn, y, yn);
-  if (Sub(um.data(), um.data(), w, p.data(), w) != 0) {
-    const Limb one = 1;  // the difference wrapped by kBase^w; m is one less
-    Sub(um.data(), um.data(), w, &one, 1);
-  }
-  if (Normalized(um.data(), w) < need) {
-    diff.assign(um.begin(), um.begin() + static_cast<std::ptrdiff_t>(need));
-    return false;
-  }
-  for (Limb& l : um) l = kBase - 1 - l;  // m - difference
-  const std::size_t negative_length = Normalized(um.data(), w);
-  if (negative_length >= need) InternalError("residual out of range");
-  diff.assign(um.begin(), um.begin() + static_cast<std::ptrdiff_t>(need));
-  return negative_length != 0;  // m itself stands for 0, which is not below
+  diff.assign(need, 0);
+  const std::size_t wrap = ResidualWrap(need, Normalized(x, xn), Normalized(y, yn));
+  return ProductResidual(diff.data(), need, u, un, x, xn, y, yn, wrap);
 }
 
 // Makes q exact and sets rem[0..dn) = u mod d, given diff = |u - q d| and its sign, for an
@@ -149,17 +109,11 @@ bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, s
   return true;
 }
 
-// A rough cost of the transform products a division runs, for choosing its block count: a
-// transform of L points costs about L log2 L, and a product of an + bn limbs takes the power of
-// two at or above its length, or the shorter wrapped length when only `need` limbs of it
-// matter (WrappedLength). Only compared with itself.
-double TransformCost(std::size_t points) {
-  const auto l = static_cast<double>(std::bit_ceil(points));
-  return l * static_cast<double>(std::bit_width(std::bit_ceil(points)));
-}
+// The cost of the transform products a division runs, in TransformCost's units, for choosing its
+// block count: a whole product of an x bn limbs, or with `need` one of which only that many
+// limbs matter (ResidualCost).
 double ProductCost(std::size_t an, std::size_t bn, std::size_t need = 0) {
-  const std::size_t w = need == 0 ? 0 : WrappedLength(need, an, bn);
-  return TransformCost(w != 0 ? w : an + bn);
+  return need == 0 ? TransformCost(an, bn) : ResidualCost(need, an, bn);
 }
 // Reciprocal's products for h limbs.
 double ReciprocalCost(std::size_t h) {
@@ -176,7 +130,13 @@ double ReciprocalCost(std::size_t h) {
 // enough for blocks of at most bn limbs; more blocks need a shorter reciprocal and shorter
 // products, which can land on a smaller transform, at the price of more of them: the cheapest
 // of a few counts by the cost above. Transform sizes only; shorter products keep the fewest.
-std::size_t BlockCount(std::size_t pos, std::size_t bn) {
+// Every block but the last forms its residual, and the last one too with `remainder`; each
+// residual also makes about six linear passes over the divisor's length (the folds onto the
+// cyclic length, the difference, the correction), at about 1 ns a limb, which TransformCost's units
+// (microseconds) leave out: with them a 10^6-digit divisor takes two blocks, which it divides
+// in 0.95 of the time three take (at 10^5 digits three still win, at 10^7 two by far).
+std::size_t BlockCount(std::size_t pos, std::size_t bn, bool remainder) {
+  constexpr double kResidualPassesCost = 6 * 0.001;  // per divisor limb
   const std::size_t fewest = std::max<std::size_t>(1, (pos + bn - 1) / bn);
   if (pos / fewest < cutoffs::kNttMul) return fewest;
   std::size_t best = fewest;
@@ -184,9 +144,10 @@ std::size_t BlockCount(std::size_t pos, std::size_t bn) {
   for (std::size_t blocks = fewest; blocks <= fewest + 3; ++blocks) {
     const std::size_t c = (pos + blocks - 1) / blocks;
     const std::size_t h = std::min(c + 1, bn);
-    const double cost = ReciprocalCost(h) +
-                        static_cast<double>(blocks) * ProductCost(c + 1, h + 1) +
-                        static_cast<double>(blocks - 1) * ProductCost(c + 1, bn, bn + 2);
+    const double cost =
+        ReciprocalCost(h) + static_cast<double>(blocks) * ProductCost(c + 1, h + 1) +
+        static_cast<double>(remainder ? blocks : blocks - 1) *
+            (ProductCost(c + 1, bn, bn + 2) + kResidualPassesCost * static_cast<double>(bn));
     if (blocks == fewest || cost < best_cost) {
       best = blocks;
       best_cost = cost;
@@ -307,7 +268,7 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   // three of n / 3, where that lands on shorter transforms: BlockCount) and a reciprocal of
   // n / 2 + 2 limbs, which costs half of one of the whole divisor.
   std::size_t pos = un - std::min(un, bn - 1);
-  const std::size_t blocks = BlockCount(pos, bn);
+  const std::size_t blocks = BlockCount(pos, bn, r != nullptr);
   const std::size_t block = (pos + blocks - 1) / blocks;
   const std::size_t h = std::min(block + 1, bn);
   Limbs x(h + 1);
@@ -359,6 +320,19 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
 
 bool DivNewtonEstimate(Limb* q, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
   return DivideByReciprocal(q, nullptr, a, an, b, bn);
+}
+
+void DivNewtonCorrect(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b,
+                      std::size_t bn) {
+  // |a - q b| <= 3 b < kBase^(bn+1): one residual modulo a number just above kBase^(bn+2).
+  const std::size_t qn = an - bn + 1;
+  Limbs qe(qn + 1, 0);  // room for a step up past qn limbs, which the bound rules out
+  std::copy(q, q + qn, qe.begin());
+  Limbs diff;
+  const bool below = Residual(diff, a, an, qe.data(), qn, b, bn, bn + 2);
+  FixQuotient(qe, diff, below, b, bn, r);
+  if (qe[qn] != 0) InternalError("corrected quotient too long");
+  std::copy(qe.data(), qe.data() + qn, q);
 }
 
 }  // namespace magnitude::kernels

@@ -78,6 +78,17 @@ RoundingQuotient DivRoundGuarded(const Natural& a_times_base, const Natural& b) 
         out.exact = false;
         return out;
       }
+      // Near a boundary (an exact quotient among them) the remainder settles it: formed from
+      // the estimate, without dividing again. The readout stays where the estimate left it.
+      Natural r(b.size());
+      {
+        const ProgressStage stage(1.0, 1.0);
+        kernels::DivNewtonCorrect(q.data(), r.data(), a.data(), a.size(), b.data(), b.size());
+      }
+      Trim(r);
+      const Limb exact_guard = split(q);
+      out.exact = exact_guard == 0 && r.empty();
+      return out;
     }
   }
   QuotientRemainder qr = DivMod(a, b);

@@ -149,6 +149,23 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
 // last quotient block is left as its product with the reciprocal gives it. Returns false (q
 // then holds nothing of use) when that estimate does not fit an-bn+1 limbs.
 bool DivNewtonEstimate(Limb* q, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+// Makes such an estimate q[0..an-bn+1), at most 3 from a / b either way, the exact quotient and
+// sets r[0..bn) = a mod b: one product of the remainder's length and a bounded correction.
+void DivNewtonCorrect(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b,
+                      std::size_t bn);
+
+// diff[0..need) = |u - x y|, returning whether x y > u, for need >= 1 and |u - x y| known to be
+// below kBase^(need-1) (div_residual.cpp). With wrap 0 the whole product is formed. Otherwise
+// wrap is a length MulNttWrapped takes, need <= 2 wrap, and x y is formed only modulo
+// (kBase^wrap - 1) kBase^low, low = need - wrap when that is positive (else 0): one cyclic
+// product of wrap points (operands longer than wrap folded onto it) and a product of the lowest
+// low limbs. Checks the current Work between passes. Allocates its own buffers.
+bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un, const Limb* x,
+                     std::size_t xn, const Limb* y, std::size_t yn, std::size_t wrap);
+// The cheapest wrap for ProductResidual with these lengths (0: the whole product), and the cost
+// of ProductResidual with it, in NttCost's units.
+std::size_t ResidualWrap(std::size_t need, std::size_t xn, std::size_t yn);
+double ResidualCost(std::size_t need, std::size_t xn, std::size_t yn);
 
 // The division ladder: short division, algorithm D or Newton by the divisor's length. Same
 // contract as DivNewton but for any bn >= 1.

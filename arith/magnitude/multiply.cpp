@@ -152,7 +152,8 @@ void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
 }
 
 double TransformCost(std::size_t an, std::size_t bn) {
-  return FftInUse() ? FftCost(an, bn) : NttCost(an, bn);
+  if (!FftInUse()) return NttCost(an, bn);  // infinite past the transform's lengths
+  return FftTakes(an, bn) ? FftCost(an, bn) : std::numeric_limits<double>::infinity();
 }
 
 bool IsWrappedLength(std::size_t n) {

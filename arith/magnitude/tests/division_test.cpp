@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <set>
 #include <string>
@@ -111,6 +112,80 @@ TEST(ReciprocalTest, WithinTwoOfTheTrueValue) {
   }
 }
 
+// |u - x y| for u within kBase^(need-1) of x y either way, by every modulus ProductResidual
+// takes: the whole product, kBase^w - 1 with w >= need, and w the power of two below need
+// with the lowest need - w limbs apart; operands longer than w (folded), shorter, and of all
+// 9s, against GMP.
+TEST(ProductResidualTest, EveryModulusMatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  struct Shape {
+    std::size_t need, xn, yn;
+  };
+  for (const Shape& shape : std::vector<Shape>{{3, 2, 2},
+                                               {5, 3, 4},
+                                               {9, 4, 8},
+                                               {12, 6, 10},
+                                               {16, 8, 14},
+                                               {40, 21, 38},
+                                               {41, 12, 39},
+                                               {70, 35, 68},
+                                               {130, 66, 128},
+                                               {200, 100, 198},
+                                               {300, 150, 298}}) {
+    const std::size_t need = shape.need;
+    for (const bool vector : {true, false}) {
+      // The wrapped lengths of each transform: the double-precision one's and the integer one's.
+      UseVectorTransforms(vector);
+      std::vector<std::size_t> wraps{0};
+      for (const std::size_t w : {WrappedLengthAtLeast(need), WrappedLengthAtMost(need)}) {
+        if (w != 0 && w != need && (w > need || need - w <= w)) wraps.push_back(w);
+      }
+      if (IsWrappedLength(need)) wraps.push_back(need);
+      for (const bool nines : {false, true}) {
+        const Natural x = gen.Limbs(shape.xn, nines), y = gen.Limbs(shape.yn, nines);
+        Mpz xy, bound, mx(OracleDigits(x)), my(OracleDigits(y));
+        mpz_mul(xy.get(), mx.get(), my.get());
+        mpz_ui_pow_ui(bound.get(), kBase, need - 1);
+        std::vector<Mpz> deltas(6);  // 0, 1, -1, bound - 1, 1 - bound, random below bound
+        mpz_set_si(deltas[1].get(), 1);
+        mpz_set_si(deltas[2].get(), -1);
+        mpz_sub_ui(deltas[3].get(), bound.get(), 1);
+        mpz_neg(deltas[4].get(), deltas[3].get());
+        Mpz random_part(OracleDigits(gen.Limbs(need)));
+        mpz_mod(deltas[5].get(), random_part.get(), bound.get());
+        if (gen.Between(0, 1) == 1) mpz_neg(deltas[5].get(), deltas[5].get());
+        for (Mpz& delta : deltas) {
+          Mpz u;
+          mpz_add(u.get(), xy.get(), delta.get());
+          if (mpz_sgn(u.get()) < 0) continue;
+          Natural un = FromDigits(testing::Wide(u.str()));
+          if (mpz_sgn(u.get()) == 0) un.clear();
+          un.resize(un.size() + 2, 0);  // zero limbs above are allowed
+          for (const std::size_t wrap : wraps) {
+            std::vector<Limb> diff(need + kGuards, kGuard);
+            const bool above = ProductResidual(diff.data(), need, un.data(), un.size(), x.data(),
+                                               x.size(), y.data(), y.size(), wrap);
+            const std::string what = std::to_string(need) + " " + std::to_string(shape.xn) + "x" +
+                                     std::to_string(shape.yn) + " wrap " + std::to_string(wrap) +
+                                     " delta " + delta.str();
+            EXPECT_TRUE(std::all_of(diff.begin() + static_cast<std::ptrdiff_t>(need), diff.end(),
+                                    [](Limb l) { return l == kGuard; }))
+                << what;
+            diff.resize(need);
+            Mpz magnitude;
+            mpz_abs(magnitude.get(), delta.get());
+            EXPECT_EQ(OracleDigits(Trimmed(diff)), magnitude.str()) << what;
+            EXPECT_EQ(above, mpz_sgn(delta.get()) < 0) << what;
+          }
+        }
+      }
+    }
+  }
+  UseVectorTransforms(true);
+}
+
 // Newton against algorithm D and GMP for divisors around the cut-off, dividends from as long
 // as the divisor (short quotients) to several times longer (many quotient blocks).
 TEST(DivNewtonTest, MatchesKnuthAndGmp) {
@@ -202,6 +277,69 @@ TEST(DivRoundTest, EstimateAndRoundingMatchGmp) {
   }
 }
 
+// An estimate up to 3 off either way, as DivNewtonEstimate leaves it, corrected to the exact
+// quotient and remainder: quotients next to a limb boundary, remainders 0, 1 and b - 1.
+TEST(DivNewtonCorrectTest, EveryOffsetWithinThree) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t cut = std::max<std::size_t>(cutoffs::kNewtonDiv, 2);
+  for (const std::size_t bn : {cut, 2 * cut + 1, cutoffs::kNttMul + 5}) {
+    for (const Natural& b : Divisors(gen, bn)) {
+      Mpz y(OracleDigits(b));
+      for (const std::size_t qn : {std::size_t{1}, std::size_t{3}, bn - 1, bn + 2}) {
+        for (const int shape : {0, 1, 2}) {
+          // q random, q = kBase^qn - 1 (all 9s) or q = kBase^(qn-1) (a 1 and zeros).
+          Natural qv = shape == 1 ? gen.Limbs(qn, true) : gen.Limbs(qn);
+          if (shape == 2) {
+            std::fill(qv.begin(), qv.end(), 0u);
+            qv.back() = 1;
+          }
+          Mpz q(OracleDigits(qv)), x;
+          mpz_mul(x.get(), q.get(), y.get());
+          const unsigned long rests[] = {0, 1};
+          for (int rest = 0; rest < 3; ++rest) {
+            Mpz xr;
+            if (rest < 2) {
+              mpz_add_ui(xr.get(), x.get(), rests[rest]);
+            } else {
+              mpz_add(xr.get(), x.get(), y.get());
+              mpz_sub_ui(xr.get(), xr.get(), 1);
+            }
+            const Natural a = FromDigits(testing::Wide(xr.str()));
+            if (a.size() < bn) continue;
+            const std::size_t an = a.size();
+            for (int offset = -3; offset <= 3; ++offset) {
+              Mpz start;
+              if (offset >= 0) {
+                mpz_add_ui(start.get(), q.get(), static_cast<unsigned long>(offset));
+              } else {
+                mpz_sub_ui(start.get(), q.get(), static_cast<unsigned long>(-offset));
+              }
+              if (mpz_sgn(start.get()) < 0) continue;
+              Natural e =
+                  mpz_sgn(start.get()) == 0 ? Natural{} : FromDigits(testing::Wide(start.str()));
+              if (e.size() > an - bn + 1) continue;
+              e.resize(an - bn + 1, 0);
+              std::vector<Limb> r(bn + kGuards, kGuard);
+              DivNewtonCorrect(e.data(), r.data(), a.data(), an, b.data(), bn);
+              EXPECT_TRUE(std::all_of(r.begin() + static_cast<std::ptrdiff_t>(bn), r.end(),
+                                      [](Limb l) { return l == kGuard; }));
+              r.resize(bn);
+              Mpz want_q, want_r;
+              mpz_fdiv_qr(want_q.get(), want_r.get(), xr.get(), y.get());
+              const std::string what = std::to_string(an) + " / " + std::to_string(bn) +
+                                       " offset " + std::to_string(offset);
+              EXPECT_EQ(OracleDigits(Trimmed(e)), want_q.str()) << what;
+              EXPECT_EQ(OracleDigits(Trimmed(r)), want_r.str()) << what;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A cancelled calculation stops every long kernel at a checkpoint with Cancelled, and the
 // unwinding frees what the kernel held (the sanitizer build checks that nothing leaks). The
 // same kernels under a live calculation finish, and report their progress up to the end.
@@ -235,6 +373,16 @@ TEST(CancelTest, LongKernelsStopAtTheirCheckpoints) {
          d.back() = kBase - 1;
          std::vector<Limb> x(d.size() + 1);
          Reciprocal(x.data(), d.data(), d.size());
+       }},
+      {"ProductResidual",
+       [&] {
+         // Past a power of two, so that the cyclic product and the low limbs' both run.
+         const Natural x = gen.Limbs(3 * cutoffs::kNttMul), y = gen.Limbs(3 * cutoffs::kNttMul);
+         const Natural u = Multiply(x, y);
+         const std::size_t need = std::bit_floor(u.size()) + std::bit_floor(u.size()) / 4;
+         std::vector<Limb> diff(need);
+         ProductResidual(diff.data(), need, u.data(), u.size(), x.data(), x.size(), y.data(),
+                         y.size(), std::bit_floor(need));
        }},
       {"FromDigits", [&] { (void)FromDigits(digits); }},
       {"ToDigits", [&] { (void)ToDigits(a); }},
