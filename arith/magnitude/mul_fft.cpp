@@ -641,11 +641,23 @@ bool Stopped() {
   return work != nullptr && work->IsCancelled();
 }
 
+// The whole array a depth-first convolution on the calling thread works through, for its
+// progress: the blocks are done in the order they lie in it, so the end of the last one done
+// tells how far it is (from 0.1 to 0.9 of the prime's stage; loading and the three-way split
+// take the rest).
+struct Span {
+  const double* base;
+  double points;
+  void Report(const double* done_to) const {
+    ReportProgress(0.1 + 0.8 * static_cast<double>(done_to - base) / points);
+  }
+};
+
 // x = x * y (y null: x * x) modulo X^n - T[blk]... the block blk of n points at its level:
 // forward, product and inverse, depth first. A cancelled calculation returns early with x
-// unspecified; the caller's checkpoint throws.
+// unspecified; the caller's checkpoint throws. Reports progress through `span` unless null.
 LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
-                           bool reduced, double* tw) {
+                           bool reduced, double* tw, const Span* span = nullptr) {
   if (n <= kLeaf) {
     Leaf(q, x, y, n, blk, reduced, tw);
     return;
@@ -671,7 +683,9 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
     const std::size_t sn = n / 16;
     Forward16(q, x, y, sn, 0, sn, blk, reduced);
     for (std::size_t t = 0; t < 16; ++t) {
-      Convolve(q, x + t * sn, y == nullptr ? nullptr : y + t * sn, sn, 16 * blk + t, true, tw);
+      Convolve(q, x + t * sn, y == nullptr ? nullptr : y + t * sn, sn, 16 * blk + t, true, tw,
+               span);
+      if (span != nullptr) span->Report(x + (t + 1) * sn);
     }
     Inverse16(q, x, sn, 0, sn, blk);
     return;
@@ -680,7 +694,9 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
   const V r = Splat(Root(q, blk)), r1 = Splat(Root(q, 2 * blk)), r2 = Splat(Root(q, 2 * blk + 1));
   Forward4(x, y, qn, 0, qn, r, r1, r2, m, reduced);
   for (std::size_t t = 0; t < 4; ++t) {
-    Convolve(q, x + t * qn, y == nullptr ? nullptr : y + t * qn, qn, 4 * blk + t, reduced, tw);
+    Convolve(q, x + t * qn, y == nullptr ? nullptr : y + t * qn, qn, 4 * blk + t, reduced, tw,
+             span);
+    if (span != nullptr && qn >= cutoffs::kFftSweep16) span->Report(x + (t + 1) * qn);
   }
   Inverse4(x, qn, 0, qn, Splat(RootInv(q, blk)), Splat(RootInv(q, 2 * blk)),
            Splat(RootInv(q, 2 * blk + 1)), m);
@@ -1097,8 +1113,10 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       const Block& blk = blocks[t % blocks.size()];
       alignas(64) double tw[2 * kLeaf];
       double* y = y_of(k);
+      // Progress from inside only on the calling thread alone (the stages are its own).
+      const Span span{x_of(k), static_cast<double>(n)};
       Convolve(GetPrime(first + k), x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset,
-               size, blk.index, reduced, tw);
+               size, blk.index, reduced, tw, tasks.threaded ? nullptr : &span);
     });
     ReportProgress(0.9);
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
