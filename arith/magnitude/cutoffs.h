@@ -24,6 +24,7 @@ inline constexpr std::size_t kFftThreads = 64;
 inline constexpr std::size_t kFftSweep16 = 64;
 inline constexpr std::size_t kFftSideBySide = 256;
 inline constexpr std::size_t kFftNarrow = 6;
+inline constexpr std::size_t kFftKeepBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kResidualLowShare = 1;
@@ -86,6 +87,9 @@ inline constexpr std::size_t kFftSideBySide = std::size_t{1} << 21;
 // to the transform in pieces instead of Karatsuba's: 10^7 x 10^3 digits (112 limbs) took
 // 115 ms in Karatsuba pieces and takes 66 ms in transform pieces (BM_MulShape, one thread).
 inline constexpr std::size_t kFftNarrow = 96;
+// The longest transform buffer kept between products for the next one (10^7-digit products
+// need 36 MiB); longer ones go back to the system.
+inline constexpr std::size_t kFftKeepBytes = std::size_t{64} << 20;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

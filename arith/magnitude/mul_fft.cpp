@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -914,28 +915,91 @@ class Carrier {
 
 // ---- Buffers ----
 
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// One long buffer kept between products, its pages already mapped and cleared, so that the
+// many products of one calculation (a division's Newton steps and residuals, the live window's
+// recalculations) do not each fault in and clear fresh memory: at 10^7 digits that is about a
+// tenth of a product. At most cutoffs::kFftKeepBytes stay kept; a failed allocation frees the
+// kept buffer and tries again.
+class KeptBuffer {
+ public:
+  static KeptBuffer& Get() {
+    static KeptBuffer kept;
+    return kept;
+  }
+  // A kept buffer of at least `bytes` (and its size), or null.
+  void* Take(std::size_t bytes, std::size_t& size) {
+    const std::lock_guard<std::mutex> lock(m_);
+    if (p_ == nullptr || bytes_ < bytes) return nullptr;
+    size = bytes_;
+    return std::exchange(p_, nullptr);
+  }
+  // Keeps p (of `bytes`) if it fits and is the longer one; frees what is not kept.
+  void Give(void* p, std::size_t bytes) noexcept {
+    void* drop = p;
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      if (bytes <= cutoffs::kFftKeepBytes && (p_ == nullptr || bytes_ < bytes)) {
+        drop = std::exchange(p_, p);
+        bytes_ = bytes;
+      }
+    }
+    std::free(drop);
+  }
+  void Release() noexcept {
+    void* drop = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      drop = std::exchange(p_, nullptr);
+    }
+    std::free(drop);
+  }
+  ~KeptBuffer() { std::free(p_); }
+
+ private:
+  KeptBuffer() = default;
+  std::mutex m_;
+  void* p_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
 struct FreeDeleter {
-  void operator()(double* p) const noexcept { std::free(p); }
+  std::size_t bytes = 0;  // long buffers: their size, to be kept
+  void operator()(double* p) const noexcept {
+    if (bytes != 0) {
+      KeptBuffer::Get().Give(p, bytes);
+    } else {
+      std::free(p);
+    }
+  }
 };
 using Buffer = std::unique_ptr<double[], FreeDeleter>;
 
 // Uninitialised doubles, 64-byte aligned; long buffers on huge pages where the system offers
-// them.
+// them, and the kept one when it is long enough.
 Buffer Allocate(std::size_t count) {
-  constexpr std::size_t kHuge = std::size_t{2} << 20;
   std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
-  void* p = nullptr;
-  if (bytes >= 2 * kHuge) {
-    bytes = (bytes + kHuge - 1) / kHuge * kHuge;
-    p = std::aligned_alloc(kHuge, bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p != nullptr) madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-  } else {
-    p = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+  if (bytes < 2 * kHugePage) {
+    void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+    if (p == nullptr) throw std::bad_alloc();
+    return Buffer(static_cast<double*>(p));
   }
-  if (p == nullptr) throw std::bad_alloc();
-  return Buffer(static_cast<double*>(p));
+  bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  std::size_t size = 0;
+  if (void* kept = KeptBuffer::Get().Take(bytes, size)) {
+    return Buffer(static_cast<double*>(kept), FreeDeleter{size});
+  }
+  void* p = std::aligned_alloc(kHugePage, bytes);
+  if (p == nullptr) {
+    KeptBuffer::Get().Release();
+    p = std::aligned_alloc(kHugePage, bytes);
+    if (p == nullptr) throw std::bad_alloc();
+  }
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  return Buffer(static_cast<double*>(p), FreeDeleter{bytes});
 }
 
 // ---- Lengths ----
