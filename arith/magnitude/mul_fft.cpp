@@ -716,6 +716,15 @@ LONGHAND_FMA void InverseBlock(const Prime& q, double* x, std::size_t qn, std::s
            Splat(RootInv(q, 2 * index + 1)), Broadcast(q.m));
 }
 
+// The twists w^i and w^(2 i) of columns i .. i + 3, from the rows lo and hi. Out: 0.5 p.
+LONGHAND_FMA inline void TwistRoots(const double* lo, const double* hi, std::size_t i,
+                                    const ModV& m, V& w, V& w2) {
+  const std::size_t h = i >> kLoBits;
+  w = Load(lo + (i & (kLoSize - 1)));
+  if (h != 0) w = Reduce(MulMod(Splat(hi[h]), w, m), m);
+  w2 = Reduce(MulMod(w, w, m), m);
+}
+
 // The three-way split of X^(3 m) - 1 into X^m - c^j (c a cube root of unity), each third
 // twisted by w^(i j) (w^m = c) into a cyclic transform; columns [i0, i1). In: 1.1 p; out:
 // 0.5 p for the first third, 0.85 p for the others.
@@ -724,10 +733,8 @@ LONGHAND_FMA void Forward3(const Prime& q, const Prime::Twist& tw, double* x, st
   const ModV m = Broadcast(q.m);
   const V c = Splat(q.cube);
   for (std::size_t i = i0; i < i1; i += 4) {
-    const std::size_t h = i >> kLoBits;
-    V w = Load(tw.lo.data() + (i & (kLoSize - 1)));
-    if (h != 0) w = Reduce(MulMod(Splat(tw.hi[h]), w, m), m);
-    const V w2 = Reduce(MulMod(w, w, m), m);
+    V w, w2;
+    TwistRoots(tw.lo.data(), tw.hi.data(), i, m, w, w2);
     const V x0 = Load(x + i), x1 = Load(x + i + m3), x2 = Load(x + i + 2 * m3);
     const V t = MulMod(Sub(x1, x2), c, m);
     Store(x + i, Reduce(Add(Add(x0, x1), x2), m));
@@ -742,10 +749,8 @@ LONGHAND_FMA void Inverse3(const Prime& q, const Prime::Twist& tw, double* x, st
   const ModV m = Broadcast(q.m);
   const V c = Splat(q.cube_inv);
   for (std::size_t i = i0; i < i1; i += 4) {
-    const std::size_t h = i >> kLoBits;
-    V w = Load(tw.lo_inv.data() + (i & (kLoSize - 1)));
-    if (h != 0) w = Reduce(MulMod(Splat(tw.hi_inv[h]), w, m), m);
-    const V w2 = Reduce(MulMod(w, w, m), m);
+    V w, w2;
+    TwistRoots(tw.lo_inv.data(), tw.hi_inv.data(), i, m, w, w2);
     const V y0 = Load(x + i);
     const V z1 = MulMod(Load(x + i + m3), w, m), z2 = MulMod(Load(x + i + 2 * m3), w2, m);
     const V t = MulMod(Sub(z1, z2), c, m);

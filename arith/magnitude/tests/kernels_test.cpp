@@ -193,26 +193,40 @@ Natural FoldedProduct(const Natural& a, const Natural& b, std::size_t n) {
   return Trimmed(r);
 }
 
+using WrappedKernel =
+    std::function<void(Limb*, std::size_t, const Limb*, std::size_t, const Limb*, std::size_t)>;
+
+// A wrapped product modulo kBase^n - 1 against the folded whole product, on operands of every
+// length relation to n, random and all nines.
+void ExpectWrappedMatchesFolded(const WrappedKernel& kernel, std::size_t n, Operands& gen) {
+  for (const auto& [an, bn] :
+       std::vector<std::pair<std::size_t, std::size_t>>{{n, n},
+                                                        {n, 1},
+                                                        {n / 2 + 1, n - 1},
+                                                        {3 * n / 4, 3 * n / 4},
+                                                        {3 * n / 4, 3 * n / 4 - 1}}) {
+    if (bn == 0) continue;
+    for (const bool nines : {false, true}) {
+      const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
+      Guarded r(n);
+      kernel(r.data(), n, a.data(), an, b.data(), bn);
+      EXPECT_TRUE(r.guards_intact());
+      Natural got = r.value();
+      if (got.size() == n &&
+          std::all_of(got.begin(), got.end(), [](Limb l) { return l == kBase - 1; })) {
+        got.clear();
+      }
+      EXPECT_EQ(got, FoldedProduct(a, b, n)) << an << " x " << bn << " mod " << n;
+    }
+  }
+}
+
 TEST(NttTest, WrappedMatchesFoldedProduct) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
   Operands gen(seed);
   for (const std::size_t n : std::vector<std::size_t>{2, 4, 32, 256, 2048}) {
-    for (const auto& [an, bn] : std::vector<std::pair<std::size_t, std::size_t>>{
-             {n, n}, {n, 1}, {n / 2 + 1, n - 1}, {3 * n / 4, 3 * n / 4}}) {
-      for (const bool nines : {false, true}) {
-        const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
-        Guarded r(n);
-        MulNttWrapped(r.data(), n, a.data(), an, b.data(), bn);
-        EXPECT_TRUE(r.guards_intact());
-        Natural got = r.value();
-        if (got.size() == n &&
-            std::all_of(got.begin(), got.end(), [](Limb l) { return l == kBase - 1; })) {
-          got.clear();
-        }
-        EXPECT_EQ(got, FoldedProduct(a, b, n)) << an << " x " << bn << " mod " << n;
-      }
-    }
+    ExpectWrappedMatchesFolded(MulNttWrapped, n, gen);
   }
 }
 
@@ -327,41 +341,46 @@ std::uint64_t ModMersenne(const Limb* a, std::size_t n) {
   return x;
 }
 
-// The longest operands the transform takes: all nines (every column sum at its largest; the
-// product's limbs are known), and random ones checked modulo a large prime.
-TEST(NttTest, LongestOperands) {
-#if defined(LONGHAND_TEST_CUTOFFS)
-  const std::size_t n = std::size_t{1} << 18;  // the instrumented build is slower
-#else
-  const std::size_t n = kNttMaxLimbs / 2;
-#endif
+// Long products on one transform: an all-nines square of n limbs (every column sum at its
+// largest; the product's limbs are known) and random an x bn limbs, checked modulo a large
+// prime.
+void ExpectLongProducts(const MulKernel& kernel, std::size_t n, std::size_t an, std::size_t bn,
+                        Operands& gen) {
   {
     const std::vector<Limb> a(n, kBase - 1);
     std::vector<Limb> r(2 * n);
-    MulNtt(r.data(), a.data(), n, a.data(), n);
+    kernel(r.data(), a.data(), n, a.data(), n);
     // (kBase^n - 1)^2 = kBase^2n - 2 kBase^n + 1
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < 2 * n; ++i) {
       const Limb want = i == 0 ? 1 : i < n ? 0 : i == n ? kBase - 2 : kBase - 1;
       if (r[i] != want) ++wrong;
     }
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(wrong, 0u) << n << " nines squared";
   }
+  constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
+  __extension__ using U128 = unsigned __int128;
+  const Natural a = gen.Limbs(an), b = gen.Limbs(bn);
+  std::vector<Limb> r(an + bn);
+  kernel(r.data(), a.data(), an, b.data(), bn);
+  const std::uint64_t want =
+      static_cast<std::uint64_t>(U128{ModMersenne(a.data(), an)} * ModMersenne(b.data(), bn) % q);
+  EXPECT_EQ(ModMersenne(r.data(), an + bn), want) << an << " x " << bn;
+  EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Limb l) { return l < kBase; }));
+}
+
+// The longest operands the integer transform takes.
+TEST(NttTest, LongestOperands) {
+#if defined(LONGHAND_TEST_CUTOFFS)
+  const std::size_t n = std::size_t{1} << 18;  // the instrumented build is slower
+#else
+  const std::size_t n = kNttMaxLimbs / 2;
+#endif
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
   Operands gen(seed);
-  constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
-  __extension__ using U128 = unsigned __int128;
-  {
-    const std::size_t an = std::min(kNttMaxOperand, 2 * n - 3), bn = 2 * n - an;
-    const Natural a = gen.Limbs(an), b = gen.Limbs(bn);
-    std::vector<Limb> r(an + bn);
-    MulNtt(r.data(), a.data(), an, b.data(), bn);
-    const std::uint64_t want =
-        static_cast<std::uint64_t>(U128{ModMersenne(a.data(), an)} * ModMersenne(b.data(), bn) % q);
-    EXPECT_EQ(ModMersenne(r.data(), an + bn), want) << an << " x " << bn;
-    EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Limb l) { return l < kBase; }));
-  }
+  const std::size_t an = std::min(kNttMaxOperand, 2 * n - 3);
+  ExpectLongProducts(MulNtt, n, an, 2 * n - an, gen);
 }
 
 // The transforms this processor runs, with the length (limbs) from which each uses threads.
@@ -521,27 +540,12 @@ TEST(FftTest, WrappedMatchesFoldedProduct) {
   const std::size_t leaves = std::max<std::size_t>(cutoffs::kFftLeaf, 128);
   for (const std::size_t n : std::vector<std::size_t>{128, 192, 256, 384, 4 * leaves, 6 * leaves}) {
     ASSERT_TRUE(FftWrappedLength(n)) << n;
-    for (const auto& [an, bn] : std::vector<std::pair<std::size_t, std::size_t>>{
-             {n, n}, {n, 1}, {n / 2 + 1, n - 1}, {3 * n / 4, 3 * n / 4 - 1}}) {
-      for (const bool nines : {false, true}) {
-        const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
-        Guarded r(n);
-        MulFftWrapped(r.data(), n, a.data(), an, b.data(), bn);
-        EXPECT_TRUE(r.guards_intact());
-        Natural got = r.value();
-        if (got.size() == n &&
-            std::all_of(got.begin(), got.end(), [](Limb l) { return l == kBase - 1; })) {
-          got.clear();
-        }
-        EXPECT_EQ(got, FoldedProduct(a, b, n)) << an << " x " << bn << " mod " << n;
-      }
-    }
+    ExpectWrappedMatchesFolded(MulFftWrapped, n, gen);
   }
 }
 
-// Long products on the double-precision transform: an all-nines square (every column sum at its
-// largest; the limbs are known) on 2^24 points, and random operands on a length of 3 2^k
-// points, checked modulo a large prime.
+// Long products on the double-precision transform: 2^24 points for the square, a length of
+// 3 2^k points for the random ones.
 TEST(FftTest, LongOperands) {
   if (!FftInUse()) GTEST_SKIP() << "no AVX2 and FMA";
 #if defined(LONGHAND_TEST_CUTOFFS)
@@ -549,30 +553,10 @@ TEST(FftTest, LongOperands) {
 #else
   const std::size_t n = std::size_t{1} << 24;
 #endif
-  {
-    const std::vector<Limb> a(n, kBase - 1);
-    std::vector<Limb> r(2 * n);
-    MulFft(r.data(), a.data(), n, a.data(), n);
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < 2 * n; ++i) {
-      const Limb want = i == 0 ? 1 : i < n ? 0 : i == n ? kBase - 2 : kBase - 1;
-      if (r[i] != want) ++wrong;
-    }
-    EXPECT_EQ(wrong, 0u);
-  }
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
   Operands gen(seed);
-  constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
-  __extension__ using U128 = unsigned __int128;
-  const std::size_t an = 3 * n / 8 + 5, bn = 3 * n / 8 - 9;
-  const Natural a = gen.Limbs(an), b = gen.Limbs(bn);
-  std::vector<Limb> r(an + bn);
-  MulFft(r.data(), a.data(), an, b.data(), bn);
-  const std::uint64_t want =
-      static_cast<std::uint64_t>(U128{ModMersenne(a.data(), an)} * ModMersenne(b.data(), bn) % q);
-  EXPECT_EQ(ModMersenne(r.data(), an + bn), want) << an << " x " << bn;
-  EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Limb l) { return l < kBase; }));
+  ExpectLongProducts(MulFft, n, 3 * n / 8 + 5, 3 * n / 8 - 9, gen);
 }
 
 }  // namespace
