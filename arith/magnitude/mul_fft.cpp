@@ -804,10 +804,9 @@ LONGHAND_FMA inline V Positive(V v, const ModV& m) {
   return Add(v, _mm256_and_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_LT_OQ), m.p));
 }
 
-// Garner's step on count columns: from residues within 1.2 p (r0, r1, r2, less h0, h1, h2
-// where those are not null), the mixed-radix digits of each column sum.
-LONGHAND_FMA void GarnerColumns(Column* out, std::size_t count, const double* const r[3],
-                                const double* const h[3]) {
+// Garner's step on count columns: from residues within 2 p (those of a wrapped product's low
+// columns are differences of two), the mixed-radix digits of each column sum.
+LONGHAND_FMA void GarnerColumns(Column* out, std::size_t count, const double* const r[3]) {
   const Prime& q0 = GetPrime(0);
   const Prime& q1 = GetPrime(1);
   const Prime& q2 = GetPrime(2);
@@ -825,12 +824,7 @@ LONGHAND_FMA void GarnerColumns(Column* out, std::size_t count, const double* co
   alignas(32) double d[3][4];
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    V r0 = Load(r[0] + i), r1 = Load(r[1] + i), r2 = Load(r[2] + i);
-    if (h[0] != nullptr) {
-      r0 = Sub(r0, Load(h[0] + i));
-      r1 = Sub(r1, Load(h[1] + i));
-      r2 = Sub(r2, Load(h[2] + i));
-    }
+    const V r0 = Load(r[0] + i), r1 = Load(r[1] + i), r2 = Load(r[2] + i);
     const V x0 = Positive(Reduce(r0, m0), m0);
     const V x1 = Positive(Reduce(MulMod(Sub(r1, x0), k01, m1), m1), m1);
     const V t = Sub(Sub(r2, x0), MulMod(x1, k02, m2));
@@ -848,12 +842,7 @@ LONGHAND_FMA void GarnerColumns(Column* out, std::size_t count, const double* co
     }
   }
   for (; i < count; ++i) {
-    double s0 = r[0][i], s1 = r[1][i], s2 = r[2][i];
-    if (h[0] != nullptr) {
-      s0 -= h[0][i];
-      s1 -= h[1][i];
-      s2 -= h[2][i];
-    }
+    const double s0 = r[0][i], s1 = r[1][i], s2 = r[2][i];
     auto pos = [](double v, const Mod& m) { return v < 0 ? v + m.p : v; };
     const double x0 = pos(ReduceS(s0, q0.m), q0.m);
     const double x1 = pos(ReduceS(MulModS(s1 - x0, c01, q1.m), q1.m), q1.m);
@@ -1287,12 +1276,11 @@ void CarryAll(Limb* r, const Residues& s, std::size_t count, std::array<Limb, 6>
     const std::size_t c1 = p + 1 == pieces ? count : Tasks::Cut(count, pieces, p + 1);
     constexpr std::size_t kStep = 512;
     Column cols[kStep];
-    const double* const none[3] = {nullptr, nullptr, nullptr};
     Carrier carrier(r + 2 * c0);
     for (std::size_t begin = c0; begin < c1; begin += kStep) {
       const std::size_t n = std::min(kStep, c1 - begin);
       const double* const from[3] = {s.f(0) + begin, s.f(1) + begin, s.f(2) + begin};
-      GarnerColumns(cols, n, from, none);
+      GarnerColumns(cols, n, from);
       for (std::size_t i = 0; i < n; ++i) carrier.Push(cols[i]);
     }
     rests[p] = carrier.Rest();
