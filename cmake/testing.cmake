@@ -3,19 +3,24 @@
 # found by ctest when they run (so building needs no display). QT gives it the test main that
 # owns the QApplication (tests/support) and Qt Test; without it, GoogleTest's own main.
 #
-# Test code is built for a quick build, the code under test as the program has it:
-# - Sources in a tests/ folder compile at -O1 in an optimised build; the libraries they test,
-#   and any program source a test compiles in, keep the build type's optimisation, so the tests
-#   run the optimised code the program runs.
+# A test compiles only its own sources (those in a tests/ folder) and links the code under
+# test from that code's library, built as the program has it: the tests run the optimised code
+# the program runs. The test code itself is built for a quick build:
+# - In an optimised build the QT tests compile at -O0 and the others at -O1. The QT tests'
+#   time goes into Qt and the code under test; the others carry reference implementations
+#   (the literal steps, the GMP comparisons) that must run at speed.
 # - They share a precompiled header of GoogleTest and the standard library, with Qt for the
 #   QT tests: two headers for the whole build, each compiled once, by the first test of its
-#   kind, and reused by the others (their compile flags are the same). Test sources must still
+#   kind, and reused by the others, whose compile flags must therefore be the same (a test's
+#   LIBS may add definitions, never change one the first test has). Test sources must still
 #   include what they use: the header only makes parsing it cheap.
 
 set(LONGHAND_TEST_PCH_HEADERS
   <gtest/gtest.h> <algorithm> <cstdint> <functional> <memory> <string> <vector>)
 set(LONGHAND_QT_TEST_PCH_HEADERS ${LONGHAND_TEST_PCH_HEADERS}
   <QApplication> <QImage> <QSignalSpy> <QTest> <QTimer> <QWidget>)
+set(LONGHAND_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-O1>)
+set(LONGHAND_QT_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-O0>)
 
 if(LONGHAND_BUILD_TESTS)
   # Found here, for the whole tree, so the change below holds in every folder: Qt Test defines
@@ -31,6 +36,14 @@ function(longhand_add_test name)
   if(NOT LONGHAND_BUILD_TESTS)
     return()
   endif()
+  foreach(source IN LISTS arg_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+    if(NOT path MATCHES "(^|/)tests/")
+      message(FATAL_ERROR "${name}: ${path} is not test code; link the library that holds it")
+    endif()
+  endforeach()
+
   add_executable(${name} ${arg_SOURCES})
   if(arg_QT)
     target_link_libraries(${name} PRIVATE longhand_test_support Qt6::Test)
@@ -41,9 +54,11 @@ function(longhand_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest longhand_warnings
                         longhand_options)
+
   # One code model for every test (-fPIC, as Qt asks of the code that links it), so that one
   # precompiled header fits them all; g++ says so when it cannot use one and parses instead.
-  target_compile_options(${name} PRIVATE -fPIC -Winvalid-pch)
+  target_compile_options(${name} PRIVATE ${LONGHAND_${kind}TEST_OPTIMIZATION} -fPIC
+                         -Winvalid-pch)
   # g++ before 13 drops the headers' own #pragma GCC diagnostic when it reads them from a
   # precompiled header; libstdc++ silences these three around its character copies that way,
   # and without that std::string code in a test draws false alarms. (Real out-of-bounds
@@ -52,21 +67,6 @@ function(longhand_add_test name)
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
                            -Wno-stringop-overread)
   endif()
-
-  set(test_sources "")
-  set(program_sources "")
-  foreach(source IN LISTS arg_SOURCES)
-    get_filename_component(path ${source} ABSOLUTE)
-    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
-    if(path MATCHES "(^|/)tests/")
-      list(APPEND test_sources ${source})
-    else()
-      list(APPEND program_sources ${source})
-    endif()
-  endforeach()
-  set_source_files_properties(${test_sources} PROPERTIES
-                              COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1>)
-  set_source_files_properties(${program_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   get_property(pch_host GLOBAL PROPERTY LONGHAND_${kind}TEST_PCH_HOST)
   if(pch_host)
     set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${pch_host})
