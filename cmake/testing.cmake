@@ -22,6 +22,12 @@ set(LONGHAND_QT_TEST_PCH_HEADERS ${LONGHAND_TEST_PCH_HEADERS}
 set(LONGHAND_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-O1>)
 set(LONGHAND_QT_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-O0>)
 
+# Tests link with lld where it is installed (scripts/install-deps installs it): some twenty
+# test programs, each with Qt or GoogleTest, link in a third of the time. The programs that
+# are packaged keep the system's linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld LONGHAND_HAVE_LLD)
+
 if(LONGHAND_BUILD_TESTS)
   # Found here, for the whole tree, so the change below holds in every folder: Qt Test defines
   # QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR as each target's own folders, for
@@ -54,6 +60,9 @@ function(longhand_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest longhand_warnings
                         longhand_options)
+  if(LONGHAND_HAVE_LLD)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
 
   # One code model for every test (-fPIC, as Qt asks of the code that links it), so that one
   # precompiled header fits them all; g++ says so when it cannot use one and parses instead.
