@@ -310,26 +310,46 @@ LONGHAND_FMA inline double RootInv(const Prime& q, std::size_t b) {
 
 // ---- Passes ----
 
-// One forward radix-4 group at x (four points q apart) in one block of 4 q points: the
-// block's split by r, then its halves' by r1 and r2. Reduced: in 2.8 p, out 0.5 p; lazy (for
-// inputs already reduced): in 1.1 p, out 2.8 p.
+// One forward radix-4 group on four vectors (points q apart in one block of 4 q): the block's
+// split by r, then its halves' by r1 and r2. Reduced: in 2.8 p, out 0.5 p; lazy (for inputs
+// already reduced): in 1.1 p, out 2.8 p.
 template <bool kReduce>
-LONGHAND_FMA inline void Group4(double* x, std::size_t q, V r, V r1, V r2, const ModV& m) {
-  const V x0 = Load(x), x1 = Load(x + q), x2 = Load(x + 2 * q), x3 = Load(x + 3 * q);
+LONGHAND_FMA inline void Butterflies4(V& x0, V& x1, V& x2, V& x3, V r, V r1, V r2, const ModV& m) {
   const V m2 = MulMod(x2, r, m), m3 = MulMod(x3, r, m);
   const V y0 = Add(x0, m2), y2 = Sub(x0, m2), y1 = Add(x1, m3), y3 = Sub(x1, m3);
   const V n1 = MulMod(y1, r1, m), n3 = MulMod(y3, r2, m);
-  V z0 = Add(y0, n1), z1 = Sub(y0, n1), z2 = Add(y2, n3), z3 = Sub(y2, n3);
+  x0 = Add(y0, n1);
+  x1 = Sub(y0, n1);
+  x2 = Add(y2, n3);
+  x3 = Sub(y2, n3);
   if constexpr (kReduce) {
-    z0 = Reduce(z0, m);
-    z1 = Reduce(z1, m);
-    z2 = Reduce(z2, m);
-    z3 = Reduce(z3, m);
+    x0 = Reduce(x0, m);
+    x1 = Reduce(x1, m);
+    x2 = Reduce(x2, m);
+    x3 = Reduce(x3, m);
   }
-  Store(x, z0);
-  Store(x + q, z1);
-  Store(x + 2 * q, z2);
-  Store(x + 3 * q, z3);
+}
+
+// Its inverse (times 4), with the inverse roots. In: 1.0 p; out: 1.0 p.
+LONGHAND_FMA inline void InverseButterflies4(V& z0, V& z1, V& z2, V& z3, V r, V r1, V r2,
+                                             const ModV& m) {
+  const V y0 = Reduce(Add(z0, z1), m), y1 = MulMod(Sub(z0, z1), r1, m);
+  const V y2 = Reduce(Add(z2, z3), m), y3 = MulMod(Sub(z2, z3), r2, m);
+  z0 = Add(y0, y2);
+  z2 = MulMod(Sub(y0, y2), r, m);
+  z1 = Reduce(Add(y1, y3), m);
+  z3 = MulMod(Sub(y1, y3), r, m);
+}
+
+// Butterflies4 on the four points q apart from x, in memory.
+template <bool kReduce>
+LONGHAND_FMA inline void Group4(double* x, std::size_t q, V r, V r1, V r2, const ModV& m) {
+  V x0 = Load(x), x1 = Load(x + q), x2 = Load(x + 2 * q), x3 = Load(x + 3 * q);
+  Butterflies4<kReduce>(x0, x1, x2, x3, r, r1, r2, m);
+  Store(x, x0);
+  Store(x + q, x1);
+  Store(x + 2 * q, x2);
+  Store(x + 3 * q, x3);
 }
 
 // Forward radix-4 over the columns [i0, i1) of one block of x and, unless null, of y; lazy
@@ -356,18 +376,17 @@ LONGHAND_FMA inline void Forward4(double* x, double* y, std::size_t q, std::size
   reduced = !reduced;
 }
 
-// The inverse of Forward4 (times 4), with the inverse roots. In: |x| <= 1.0 p; out: 1.0 p.
+// The inverse of Forward4 (times 4), with the inverse roots. In: 1.0 p; out: 1.0 p.
 LONGHAND_FMA inline void Inverse4(double* x, std::size_t q, std::size_t i0, std::size_t i1, V r,
                                   V r1, V r2, const ModV& m) {
   for (std::size_t i = i0; i < i1; i += 4) {
     double* p0 = x + i;
-    const V z0 = Load(p0), z1 = Load(p0 + q), z2 = Load(p0 + 2 * q), z3 = Load(p0 + 3 * q);
-    const V y0 = Reduce(Add(z0, z1), m), y1 = MulMod(Sub(z0, z1), r1, m);
-    const V y2 = Reduce(Add(z2, z3), m), y3 = MulMod(Sub(z2, z3), r2, m);
-    Store(p0, Add(y0, y2));
-    Store(p0 + 2 * q, MulMod(Sub(y0, y2), r, m));
-    Store(p0 + q, Reduce(Add(y1, y3), m));
-    Store(p0 + 3 * q, MulMod(Sub(y1, y3), r, m));
+    V z0 = Load(p0), z1 = Load(p0 + q), z2 = Load(p0 + 2 * q), z3 = Load(p0 + 3 * q);
+    InverseButterflies4(z0, z1, z2, z3, r, r1, r2, m);
+    Store(p0, z0);
+    Store(p0 + q, z1);
+    Store(p0 + 2 * q, z2);
+    Store(p0 + 3 * q, z3);
   }
 }
 
@@ -431,35 +450,6 @@ LONGHAND_FMA void LeafRoots(const Prime& q, std::size_t blk, std::size_t n, doub
       }
     }
   }
-}
-
-// The forward radix-4 group of Group4 on four vectors in registers.
-template <bool kReduce>
-LONGHAND_FMA inline void Butterflies4(V& x0, V& x1, V& x2, V& x3, V r, V r1, V r2, const ModV& m) {
-  const V m2 = MulMod(x2, r, m), m3 = MulMod(x3, r, m);
-  const V y0 = Add(x0, m2), y2 = Sub(x0, m2), y1 = Add(x1, m3), y3 = Sub(x1, m3);
-  const V n1 = MulMod(y1, r1, m), n3 = MulMod(y3, r2, m);
-  x0 = Add(y0, n1);
-  x1 = Sub(y0, n1);
-  x2 = Add(y2, n3);
-  x3 = Sub(y2, n3);
-  if constexpr (kReduce) {
-    x0 = Reduce(x0, m);
-    x1 = Reduce(x1, m);
-    x2 = Reduce(x2, m);
-    x3 = Reduce(x3, m);
-  }
-}
-
-// The inverse group of Inverse4 on four vectors in registers. In: 1.0 p; out: 1.0 p.
-LONGHAND_FMA inline void InverseButterflies4(V& z0, V& z1, V& z2, V& z3, V r, V r1, V r2,
-                                             const ModV& m) {
-  const V y0 = Reduce(Add(z0, z1), m), y1 = MulMod(Sub(z0, z1), r1, m);
-  const V y2 = Reduce(Add(z2, z3), m), y3 = MulMod(Sub(z2, z3), r2, m);
-  z0 = Add(y0, y2);
-  z2 = MulMod(Sub(y0, y2), r, m);
-  z1 = Reduce(Add(y1, y3), m);
-  z3 = MulMod(Sub(y1, y3), r, m);
 }
 
 // The last four forward levels of the 16 points at x, in registers: a block of 16 (roots at
@@ -637,11 +627,6 @@ LONGHAND_FMA void Inverse16(const Prime& q, double* x, std::size_t qn, std::size
 
 // ---- The depth-first convolution ----
 
-bool Stopped() {
-  const Work* work = CurrentWork();
-  return work != nullptr && work->IsCancelled();
-}
-
 // The whole array a depth-first convolution on the calling thread works through, for its
 // progress: the blocks are done in the order they lie in it, so the end of the last one done
 // tells how far it is (from 0.1 to 0.9 of the prime's stage; loading and the three-way split
@@ -663,7 +648,7 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
     Leaf(q, x, y, n, blk, reduced, tw);
     return;
   }
-  if (n >= (std::size_t{1} << 16) && Stopped()) return;
+  if (n >= (std::size_t{1} << 16) && CancelRequested()) return;
   const ModV m = Broadcast(q.m);
   // Radix 4 while the block is at least four leaves, so that the sweeps over long blocks
   // (which stream from memory) each take two levels; a radix-2 level, if any, is the last one
@@ -1114,7 +1099,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       const std::size_t pieces = tasks.Pieces(count);
       tasks.Run(primes * pieces, [&](std::size_t t) {
         const std::size_t k = t / pieces, i = t % pieces;
-        if (Stopped()) return;
+        if (CancelRequested()) return;
         task(k, Tasks::Cut(count, pieces, i), Tasks::Cut(count, pieces, i + 1));
       });
     };
@@ -1148,7 +1133,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
         const std::size_t k = t / (blocks.size() * pieces);
         const Block& blk = blocks[t / pieces % blocks.size()];
         const std::size_t i = t % pieces;
-        if (Stopped()) return;
+        if (CancelRequested()) return;
         const Prime& q = GetPrime(first + k);
         double* y = y_of(k);
         ForwardBlock(q, x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset, qn,
@@ -1185,7 +1170,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
         const std::size_t k = t / (up.size() * pieces);
         const Block& blk = up[t / pieces % up.size()];
         const std::size_t i = t % pieces;
-        if (Stopped()) return;
+        if (CancelRequested()) return;
         const Prime& q = GetPrime(first + k);
         InverseBlock(q, x_of(k) + blk.offset, qn, Tasks::Cut(qn, pieces, i),
                      Tasks::Cut(qn, pieces, i + 1), blk.index);
@@ -1271,7 +1256,7 @@ void CarryAll(Limb* r, const Residues& s, std::size_t count, std::array<Limb, 6>
   const std::size_t pieces = std::max(tasks.Pieces(count), count / (std::size_t{1} << 20) + 1);
   std::vector<std::array<Limb, 4>> rests(pieces);
   tasks.Run(pieces, [&](std::size_t p) {
-    if (Stopped()) return;
+    if (CancelRequested()) return;
     const std::size_t c0 = Tasks::Cut(count, pieces, p);
     const std::size_t c1 = p + 1 == pieces ? count : Tasks::Cut(count, pieces, p + 1);
     constexpr std::size_t kStep = 512;
@@ -1318,8 +1303,8 @@ bool FftInUse() {
 
 bool FftTakes(std::size_t an, std::size_t bn) {
   const std::size_t ca = (an + 1) / 2, cb = (bn + 1) / 2;
-  return an >= 1 && bn >= 1 && std::max(ca, cb) <= kMaxPoints / 2 + 1 &&
-         ChoosePlan(ca, cb).n <= kMaxPoints;
+  // The plan's length is at least either operand's points, which bounds the column sums.
+  return an >= 1 && bn >= 1 && ChoosePlan(ca, cb).n <= kMaxPoints;
 }
 
 double FftCost(std::size_t an, std::size_t bn) {

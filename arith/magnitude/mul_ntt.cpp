@@ -797,13 +797,6 @@ Buffer Allocate(std::size_t words) {
 
 // ---- Passes ----
 
-// Whether the current calculation was cancelled; pieces of a pass return early on it, and the
-// caller's Checkpoint() after the pass throws.
-bool Stopped() {
-  const Work* work = CurrentWork();
-  return work != nullptr && work->IsCancelled();
-}
-
 // How one transform runs: on the pool or on the calling thread.
 struct Plan {
   bool threaded;
@@ -861,7 +854,7 @@ void OuterStage(const Kernels& k, const PrimeRoots& roots, const Plan& plan, std
     const std::size_t s_begin = g * blocks / groups * span;
     const std::size_t s_end = (g + 1) * blocks / groups * span;
     for (std::size_t j0 = first; j0 < first + part; j0 += chunk) {
-      if (Stopped()) return;
+      if (CancelRequested()) return;
       if (radix == 2) {
         const std::uint32_t* w = RowRoots(k, roots, l, inverse, j0, chunk, ra);
         (inverse ? k.outer_inverse : k.outer_forward)(a, l, j0, chunk, w, s_begin, s_end);
@@ -881,7 +874,7 @@ void LoadPass(const Kernels& k, const Plan& plan, std::uint32_t* f, const Limb* 
               std::size_t n) {
   const std::size_t pieces = plan.LinearPieces(n / 4096 + 1, n);
   RunPass(plan, pieces, [&](std::size_t i) {
-    if (Stopped()) return;
+    if (CancelRequested()) return;
     const std::size_t begin = i * n / pieces, end = (i + 1) * n / pieces;
     const std::size_t in = std::min(end, std::max(begin, an));
     k.load(f + begin, a + begin, in - begin, end - begin);
@@ -919,7 +912,7 @@ void ConvolvePrime(const Kernels& k, const PrimeRoots& roots, const Plan& plan, 
   const std::size_t pieces = plan.Pieces(blocks);
   RunPass(plan, pieces, [&](std::size_t i) {
     for (std::size_t j = i * blocks / pieces; j < (i + 1) * blocks / pieces; ++j) {
-      if (Stopped()) return;
+      if (CancelRequested()) return;
       std::uint32_t* x = fa + j * block;
       std::uint32_t* y = square ? x : fb + j * block;
       k.inner_forward(x, block, roots.table.forward);
@@ -1047,7 +1040,7 @@ void GarnerPass(const Residues& s, std::size_t count) {
   const Plan plan = PlanFor(count);
   const std::size_t pieces = plan.LinearPieces(count / 8192 + 1, count);
   RunPass(plan, pieces, [&](std::size_t i) {
-    if (Stopped()) return;
+    if (CancelRequested()) return;
     const std::size_t begin = i * count / pieces, end = (i + 1) * count / pieces;
     Garner(s.f(0) + begin, s.f(1) + begin, s.f(2) + begin, end - begin);
   });
@@ -1087,7 +1080,7 @@ void MulNtt(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
   const std::size_t pieces = plan.LinearPieces(columns / 65536 + 1, columns);
   std::vector<std::uint64_t> carries(pieces);
   RunPass(plan, pieces, [&](std::size_t i) {
-    if (Stopped()) return;
+    if (CancelRequested()) return;
     const std::size_t begin = i * columns / pieces, end = (i + 1) * columns / pieces;
     std::uint64_t carry = 0;
     CarryColumns(r + begin, end - begin, s.f(0) + begin, s.f(1) + begin, s.f(2) + begin, carry);

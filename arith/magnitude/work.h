@@ -51,6 +51,13 @@ class WorkScope {
   Work* previous_;
 };
 
+// Whether the current calculation has been cancelled: for pieces of a pass that return early,
+// leaving the throw to the Checkpoint() after the pass.
+inline bool CancelRequested() {
+  const Work* work = CurrentWork();
+  return work != nullptr && work->IsCancelled();
+}
+
 // Throws Cancelled when the current calculation has been cancelled.
 inline void Checkpoint() {
   const Work* work = CurrentWork();
