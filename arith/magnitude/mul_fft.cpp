@@ -309,69 +309,112 @@ LONGHAND_FMA inline double RootInv(const Prime& q, std::size_t b) {
 }
 
 // ---- Passes ----
+//
+// A product modulo p is a chain about 18 cycles deep, and a radix-4 group is three of them in
+// a row: one group at a time leaves the core waiting on its own results. So the passes below
+// run K independent groups (other columns, the other operand, other blocks) step by step side
+// by side; two groups take about a third less time than one after the other.
 
-// One forward radix-4 group on four vectors (points q apart in one block of 4 q): the block's
-// split by r, then its halves' by r1 and r2. Reduced: in 2.8 p, out 0.5 p; lazy (for inputs
-// already reduced): in 1.1 p, out 2.8 p.
-template <bool kReduce>
-LONGHAND_FMA inline void Butterflies4(V& x0, V& x1, V& x2, V& x3, V r, V r1, V r2, const ModV& m) {
-  const V m2 = MulMod(x2, r, m), m3 = MulMod(x3, r, m);
-  const V y0 = Add(x0, m2), y2 = Sub(x0, m2), y1 = Add(x1, m3), y3 = Sub(x1, m3);
-  const V n1 = MulMod(y1, r1, m), n3 = MulMod(y3, r2, m);
-  x0 = Add(y0, n1);
-  x1 = Sub(y0, n1);
-  x2 = Add(y2, n3);
-  x3 = Sub(y2, n3);
-  if constexpr (kReduce) {
-    x0 = Reduce(x0, m);
-    x1 = Reduce(x1, m);
-    x2 = Reduce(x2, m);
-    x3 = Reduce(x3, m);
+// One radix-4 group's four vectors, and its three roots.
+struct Quad {
+  V v[4];
+};
+struct Roots3 {
+  V r, r1, r2;
+};
+
+// K forward radix-4 groups on four vectors each (points q apart in one block of 4 q): the
+// block's split by r, then its halves' by r1 and r2. Reduced: in 2.8 p, out 0.5 p; lazy (for
+// inputs already reduced): in 1.1 p, out 2.8 p.
+template <bool kReduce, std::size_t K>
+LONGHAND_FMA inline void Butterflies4(Quad (&g)[K], const Roots3 (&w)[K], const ModV& m) {
+  V m2[K], m3[K], y0[K], y1[K], y2[K], y3[K], n1[K], n3[K];
+  for (std::size_t k = 0; k < K; ++k) {
+    m2[k] = MulMod(g[k].v[2], w[k].r, m);
+    m3[k] = MulMod(g[k].v[3], w[k].r, m);
   }
-}
-
-// Its inverse (times 4), with the inverse roots. In: 1.0 p; out: 1.0 p.
-LONGHAND_FMA inline void InverseButterflies4(V& z0, V& z1, V& z2, V& z3, V r, V r1, V r2,
-                                             const ModV& m) {
-  const V y0 = Reduce(Add(z0, z1), m), y1 = MulMod(Sub(z0, z1), r1, m);
-  const V y2 = Reduce(Add(z2, z3), m), y3 = MulMod(Sub(z2, z3), r2, m);
-  z0 = Add(y0, y2);
-  z2 = MulMod(Sub(y0, y2), r, m);
-  z1 = Reduce(Add(y1, y3), m);
-  z3 = MulMod(Sub(y1, y3), r, m);
-}
-
-// Butterflies4 on the four points q apart from x, in memory.
-template <bool kReduce>
-LONGHAND_FMA inline void Group4(double* x, std::size_t q, V r, V r1, V r2, const ModV& m) {
-  V x0 = Load(x), x1 = Load(x + q), x2 = Load(x + 2 * q), x3 = Load(x + 3 * q);
-  Butterflies4<kReduce>(x0, x1, x2, x3, r, r1, r2, m);
-  Store(x, x0);
-  Store(x + q, x1);
-  Store(x + 2 * q, x2);
-  Store(x + 3 * q, x3);
-}
-
-// Forward radix-4 over the columns [i0, i1) of one block of x and, unless null, of y; lazy
-// when the inputs are reduced (then the outputs are not: see Group4).
-template <bool kReduce>
-LONGHAND_FMA void Forward4Pass(double* x, double* y, std::size_t q, std::size_t i0, std::size_t i1,
-                               V r, V r1, V r2, const ModV& m) {
-  if (y == nullptr) {
-    for (std::size_t i = i0; i < i1; i += 4) Group4<kReduce>(x + i, q, r, r1, r2, m);
-  } else {
-    for (std::size_t i = i0; i < i1; i += 4) {
-      Group4<kReduce>(x + i, q, r, r1, r2, m);
-      Group4<kReduce>(y + i, q, r, r1, r2, m);
+  for (std::size_t k = 0; k < K; ++k) {
+    y0[k] = Add(g[k].v[0], m2[k]);
+    y2[k] = Sub(g[k].v[0], m2[k]);
+    y1[k] = Add(g[k].v[1], m3[k]);
+    y3[k] = Sub(g[k].v[1], m3[k]);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    n1[k] = MulMod(y1[k], w[k].r1, m);
+    n3[k] = MulMod(y3[k], w[k].r2, m);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    g[k].v[0] = Add(y0[k], n1[k]);
+    g[k].v[1] = Sub(y0[k], n1[k]);
+    g[k].v[2] = Add(y2[k], n3[k]);
+    g[k].v[3] = Sub(y2[k], n3[k]);
+    if constexpr (kReduce) {
+      for (V& v : g[k].v) v = Reduce(v, m);
     }
   }
 }
+
+// Their inverse (times 4), with the inverse roots. In: 1.0 p; out: 1.0 p.
+template <std::size_t K>
+LONGHAND_FMA inline void InverseButterflies4(Quad (&g)[K], const Roots3 (&w)[K], const ModV& m) {
+  V y0[K], y1[K], y2[K], y3[K];
+  for (std::size_t k = 0; k < K; ++k) {
+    const V* z = g[k].v;
+    y0[k] = Reduce(Add(z[0], z[1]), m);
+    y1[k] = MulMod(Sub(z[0], z[1]), w[k].r1, m);
+    y2[k] = Reduce(Add(z[2], z[3]), m);
+    y3[k] = MulMod(Sub(z[2], z[3]), w[k].r2, m);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    g[k].v[0] = Add(y0[k], y2[k]);
+    g[k].v[2] = MulMod(Sub(y0[k], y2[k]), w[k].r, m);
+    g[k].v[1] = Reduce(Add(y1[k], y3[k]), m);
+    g[k].v[3] = MulMod(Sub(y1[k], y3[k]), w[k].r, m);
+  }
+}
+
+// K groups in memory: the four points q apart from each at[k], all split by the roots w.
+template <bool kForward, bool kReduce, std::size_t K>
+LONGHAND_FMA inline void Groups4(double* const (&at)[K], std::size_t q, const Roots3& w,
+                                 const ModV& m) {
+  Quad g[K];
+  Roots3 ws[K];
+  for (std::size_t k = 0; k < K; ++k) {
+    for (std::size_t j = 0; j < 4; ++j) g[k].v[j] = Load(at[k] + j * q);
+    ws[k] = w;
+  }
+  if constexpr (kForward) {
+    Butterflies4<kReduce, K>(g, ws, m);
+  } else {
+    InverseButterflies4<K>(g, ws, m);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    for (std::size_t j = 0; j < 4; ++j) Store(at[k] + j * q, g[k].v[j]);
+  }
+}
+
+// A radix-4 pass over the columns [i0, i1) of one block of x and, unless null, of y (the same
+// columns of both side by side, or two columns of x at a time).
+template <bool kForward, bool kReduce>
+LONGHAND_FMA void Pass4(double* x, double* y, std::size_t q, std::size_t i0, std::size_t i1,
+                        const Roots3& w, const ModV& m) {
+  std::size_t i = i0;
+  if (y != nullptr) {
+    for (; i < i1; i += 4) Groups4<kForward, kReduce, 2>({x + i, y + i}, q, w, m);
+    return;
+  }
+  for (; i + 8 <= i1; i += 8) Groups4<kForward, kReduce, 2>({x + i, x + i + 4}, q, w, m);
+  if (i < i1) Groups4<kForward, kReduce, 1>({x + i}, q, w, m);
+}
+
+// Forward radix-4 over the columns [i0, i1) of one block of x and, unless null, of y; lazy
+// when the inputs are reduced (then the outputs are not: see Butterflies4).
 LONGHAND_FMA inline void Forward4(double* x, double* y, std::size_t q, std::size_t i0,
                                   std::size_t i1, V r, V r1, V r2, const ModV& m, bool& reduced) {
   if (reduced) {
-    Forward4Pass<false>(x, y, q, i0, i1, r, r1, r2, m);
+    Pass4<true, false>(x, y, q, i0, i1, {r, r1, r2}, m);
   } else {
-    Forward4Pass<true>(x, y, q, i0, i1, r, r1, r2, m);
+    Pass4<true, true>(x, y, q, i0, i1, {r, r1, r2}, m);
   }
   reduced = !reduced;
 }
@@ -379,34 +422,46 @@ LONGHAND_FMA inline void Forward4(double* x, double* y, std::size_t q, std::size
 // The inverse of Forward4 (times 4), with the inverse roots. In: 1.0 p; out: 1.0 p.
 LONGHAND_FMA inline void Inverse4(double* x, std::size_t q, std::size_t i0, std::size_t i1, V r,
                                   V r1, V r2, const ModV& m) {
-  for (std::size_t i = i0; i < i1; i += 4) {
-    double* p0 = x + i;
-    V z0 = Load(p0), z1 = Load(p0 + q), z2 = Load(p0 + 2 * q), z3 = Load(p0 + 3 * q);
-    InverseButterflies4(z0, z1, z2, z3, r, r1, r2, m);
-    Store(p0, z0);
-    Store(p0 + q, z1);
-    Store(p0 + 2 * q, z2);
-    Store(p0 + 3 * q, z3);
-  }
+  Pass4<false, false>(x, nullptr, q, i0, i1, {r, r1, r2}, m);
 }
 
-// Radix 2 over the columns [i0, i1) of a block of 2 h points. Forward in: 2.8 p, out: 0.5 p;
-// inverse in: 1.0 p, out: 1.0 p.
+// Radix 2 over the columns [i0, i1) of a block of 2 h points, two columns at a time where it
+// can. Forward in: 2.8 p, out: 0.5 p; inverse in: 1.0 p, out: 1.0 p.
+template <std::size_t K>
+LONGHAND_FMA inline void Forward2At(double* x, std::size_t h, std::size_t i, V r, const ModV& m) {
+  V u[K], v[K];
+  for (std::size_t k = 0; k < K; ++k) {
+    u[k] = Load(x + i + 4 * k);
+    v[k] = MulMod(Load(x + i + 4 * k + h), r, m);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    Store(x + i + 4 * k, Reduce(Add(u[k], v[k]), m));
+    Store(x + i + 4 * k + h, Reduce(Sub(u[k], v[k]), m));
+  }
+}
+template <std::size_t K>
+LONGHAND_FMA inline void Inverse2At(double* x, std::size_t h, std::size_t i, V r, const ModV& m) {
+  V u[K], v[K];
+  for (std::size_t k = 0; k < K; ++k) {
+    u[k] = Load(x + i + 4 * k);
+    v[k] = Load(x + i + 4 * k + h);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    Store(x + i + 4 * k, Reduce(Add(u[k], v[k]), m));
+    Store(x + i + 4 * k + h, MulMod(Sub(u[k], v[k]), r, m));
+  }
+}
 LONGHAND_FMA inline void Forward2(double* x, std::size_t h, std::size_t i0, std::size_t i1, V r,
                                   const ModV& m) {
-  for (std::size_t i = i0; i < i1; i += 4) {
-    const V u = Load(x + i), v = MulMod(Load(x + i + h), r, m);
-    Store(x + i, Reduce(Add(u, v), m));
-    Store(x + i + h, Reduce(Sub(u, v), m));
-  }
+  std::size_t i = i0;
+  for (; i + 8 <= i1; i += 8) Forward2At<2>(x, h, i, r, m);
+  if (i < i1) Forward2At<1>(x, h, i, r, m);
 }
 LONGHAND_FMA inline void Inverse2(double* x, std::size_t h, std::size_t i0, std::size_t i1, V r,
                                   const ModV& m) {
-  for (std::size_t i = i0; i < i1; i += 4) {
-    const V u = Load(x + i), v = Load(x + i + h);
-    Store(x + i, Reduce(Add(u, v), m));
-    Store(x + i + h, MulMod(Sub(u, v), r, m));
-  }
+  std::size_t i = i0;
+  for (; i + 8 <= i1; i += 8) Inverse2At<2>(x, h, i, r, m);
+  if (i < i1) Inverse2At<1>(x, h, i, r, m);
 }
 
 // ---- Leaves ----
@@ -452,54 +507,55 @@ LONGHAND_FMA void LeafRoots(const Prime& q, std::size_t blk, std::size_t n, doub
   }
 }
 
-// The last four forward levels of the 16 points at x, in registers: a block of 16 (roots at
-// f16: its own, then its halves'), then its four blocks of four read as columns (their roots
-// at f4, their halves' at f2, evens then odds). In: 2.8 p (lazy: 1.1 p); out: 0.5 p.
-template <bool kLazy>
-LONGHAND_FMA inline void Bottom(const double* x, const double* f16, const double* f4,
-                                const double* f2, const ModV& m, V& u0, V& u1, V& u2, V& u3) {
-  u0 = Load(x);
-  u1 = Load(x + 4);
-  u2 = Load(x + 8);
-  u3 = Load(x + 12);
-  Butterflies4<!kLazy>(u0, u1, u2, u3, Splat(f16[0]), Splat(f16[1]), Splat(f16[2]), m);
-  Transpose(u0, u1, u2, u3);
-  Butterflies4<true>(u0, u1, u2, u3, Load(f4), Load(f2), Load(f2 + 4), m);
+// The bottom of a leaf for G groups of sixteen points at once (from s, the groups t ..
+// t + G - 1): the last four forward levels of x's and y's groups in registers (a block of 16,
+// then its four blocks of four read as columns after a transpose), the product, and the first
+// four inverse levels. The roots of the group t: levels n/16 (one), n/8 (two), n/4 (four) and
+// n/2 (eight, evens then odds). In: 2.8 p (kLazy: 1.1 p); out: 1.0 p.
+template <bool kLazy, bool kSquare, std::size_t G>
+LONGHAND_FMA inline void BottomGroups(double* x, const double* y, std::size_t n, std::size_t s,
+                                      std::size_t t, const double* f, const double* g,
+                                      const ModV& m) {
+  constexpr std::size_t K = kSquare ? G : 2 * G;  // x's groups, then y's
+  Quad u[K];
+  Roots3 w16[K], w4[K];
+  for (std::size_t k = 0; k < K; ++k) {
+    const std::size_t j = k % G, tj = t + j;
+    const double* at = (k < G ? x : y) + s + 16 * j;
+    for (std::size_t i = 0; i < 4; ++i) u[k].v[i] = Load(at + 4 * i);
+    w16[k] = {Splat(f[n / 16 + tj]), Splat(f[n / 8 + 2 * tj]), Splat(f[n / 8 + 2 * tj + 1])};
+    w4[k] = {Load(f + n / 4 + 4 * tj), Load(f + n / 2 + 8 * tj), Load(f + n / 2 + 8 * tj + 4)};
+  }
+  Butterflies4<!kLazy, K>(u, w16, m);
+  for (Quad& q : u) Transpose(q.v[0], q.v[1], q.v[2], q.v[3]);
+  Butterflies4<true, K>(u, w4, m);
+  Quad a[G];
+  Roots3 v4[G], v16[G];
+  for (std::size_t j = 0; j < G; ++j) {
+    const Quad& b = u[kSquare ? j : G + j];
+    for (std::size_t i = 0; i < 4; ++i) a[j].v[i] = MulMod(u[j].v[i], b.v[i], m);
+    const std::size_t tj = t + j;
+    v4[j] = {Load(g + n / 4 + 4 * tj), Load(g + n / 2 + 8 * tj), Load(g + n / 2 + 8 * tj + 4)};
+    v16[j] = {Splat(g[n / 16 + tj]), Splat(g[n / 8 + 2 * tj]), Splat(g[n / 8 + 2 * tj + 1])};
+  }
+  InverseButterflies4<G>(a, v4, m);
+  for (Quad& q : a) Transpose(q.v[0], q.v[1], q.v[2], q.v[3]);
+  InverseButterflies4<G>(a, v16, m);
+  for (std::size_t j = 0; j < G; ++j) {
+    for (std::size_t i = 0; i < 4; ++i) Store(x + s + 16 * j + 4 * i, a[j].v[i]);
+  }
 }
 
-// The bottom of a leaf, for inputs reduced (kLazy) or not.
-template <bool kLazy>
-LONGHAND_FMA void LeafBottom(double* x, double* y, std::size_t n, const double* f, const double* g,
-                             const ModV& m) {
-  // Sixteen points at a time: the last four forward levels, the product, the first four
-  // inverse levels. The roots of the group t: levels n/16 (one), n/8 (two), n/4 (four) and
-  // n/2 (eight).
-  for (std::size_t s = 0, t = 0; s < n; s += 16, ++t) {
-    const double f16[3] = {f[n / 16 + t], f[n / 8 + 2 * t], f[n / 8 + 2 * t + 1]};
-    V a0, a1, a2, a3;
-    Bottom<kLazy>(x + s, f16, f + n / 4 + 4 * t, f + n / 2 + 8 * t, m, a0, a1, a2, a3);
-    if (y != nullptr) {
-      V b0, b1, b2, b3;
-      Bottom<kLazy>(y + s, f16, f + n / 4 + 4 * t, f + n / 2 + 8 * t, m, b0, b1, b2, b3);
-      a0 = MulMod(a0, b0, m);
-      a1 = MulMod(a1, b1, m);
-      a2 = MulMod(a2, b2, m);
-      a3 = MulMod(a3, b3, m);
-    } else {
-      a0 = MulMod(a0, a0, m);
-      a1 = MulMod(a1, a1, m);
-      a2 = MulMod(a2, a2, m);
-      a3 = MulMod(a3, a3, m);
-    }
-    InverseButterflies4(a0, a1, a2, a3, Load(g + n / 4 + 4 * t), Load(g + n / 2 + 8 * t),
-                        Load(g + n / 2 + 8 * t + 4), m);
-    Transpose(a0, a1, a2, a3);
-    InverseButterflies4(a0, a1, a2, a3, Splat(g[n / 16 + t]), Splat(g[n / 8 + 2 * t]),
-                        Splat(g[n / 8 + 2 * t + 1]), m);
-    Store(x + s, a0);
-    Store(x + s + 4, a1);
-    Store(x + s + 8, a2);
-    Store(x + s + 12, a3);
+// The bottom of a leaf, for inputs reduced (kLazy) or not: two groups of sixteen at a time.
+template <bool kLazy, bool kSquare>
+LONGHAND_FMA void LeafBottom(double* x, const double* y, std::size_t n, const double* f,
+                             const double* g, const ModV& m) {
+  if (n == 16) {
+    BottomGroups<kLazy, kSquare, 1>(x, y, n, 0, 0, f, g, m);
+    return;
+  }
+  for (std::size_t s = 0, t = 0; s < n; s += 32, t += 2) {
+    BottomGroups<kLazy, kSquare, 2>(x, y, n, s, t, f, g, m);
   }
 }
 
@@ -532,10 +588,16 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
     }
     reduced = !reduced;
   }
-  if (reduced) {
-    LeafBottom<true>(x, y, n, f, g, m);
+  if (y == nullptr) {
+    if (reduced) {
+      LeafBottom<true, true>(x, y, n, f, g, m);
+    } else {
+      LeafBottom<false, true>(x, y, n, f, g, m);
+    }
+  } else if (reduced) {
+    LeafBottom<true, false>(x, y, n, f, g, m);
   } else {
-    LeafBottom<false>(x, y, n, f, g, m);
+    LeafBottom<false, false>(x, y, n, f, g, m);
   }
   for (int j = levels - 6; j >= top; j -= 2) {
     const std::size_t count = std::size_t{1} << j, size = n >> j, qn = size / 4;
@@ -574,33 +636,46 @@ LONGHAND_FMA inline Roots16 MakeRoots16(const Prime& q, std::size_t index, bool 
 template <bool kLazy>
 LONGHAND_FMA inline void Sweep16(double* x, std::size_t q, std::size_t i, const Roots16& t,
                                  const ModV& m) {
-  V v[16];
-  for (std::size_t j = 0; j < 16; ++j) v[j] = Load(x + i + j * q);
-  // Levels 0 and 1: the block's split and its halves', on points 4 q apart.
+  // Levels 0 and 1: the block's split and its halves', on the points 4 q apart (the groups j:
+  // points j, j + 4, j + 8, j + 12); then levels 2 and 3 in each quarter k (the block
+  // 4 index + k: points 4 k .. 4 k + 3), which are the groups' k-th points.
+  Quad g[4];
+  Roots3 w[4];
   for (std::size_t j = 0; j < 4; ++j) {
-    Butterflies4<!kLazy>(v[j], v[j + 4], v[j + 8], v[j + 12], t.r[0], t.r[1], t.r[2], m);
+    for (std::size_t l = 0; l < 4; ++l) g[j].v[l] = Load(x + i + (j + 4 * l) * q);
+    w[j] = {t.r[0], t.r[1], t.r[2]};
   }
-  // Levels 2 and 3 in each quarter k (the block 4 index + k).
+  Butterflies4<!kLazy, 4>(g, w, m);
+  Quad h[4];
   for (std::size_t k = 0; k < 4; ++k) {
-    Butterflies4<true>(v[4 * k], v[4 * k + 1], v[4 * k + 2], v[4 * k + 3], t.r[3 + k],
-                       t.r[7 + 2 * k], t.r[8 + 2 * k], m);
+    for (std::size_t l = 0; l < 4; ++l) h[k].v[l] = g[l].v[k];
+    w[k] = {t.r[3 + k], t.r[7 + 2 * k], t.r[8 + 2 * k]};
   }
-  for (std::size_t j = 0; j < 16; ++j) Store(x + i + j * q, v[j]);
+  Butterflies4<true, 4>(h, w, m);
+  for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t l = 0; l < 4; ++l) Store(x + i + (4 * k + l) * q, h[k].v[l]);
+  }
 }
 
 // The inverse of Sweep16 (times 16), with the inverse roots. In: 1.0 p; out: 1.0 p.
 LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i, const Roots16& t,
                                         const ModV& m) {
-  V v[16];
-  for (std::size_t j = 0; j < 16; ++j) v[j] = Load(x + i + j * q);
+  Quad h[4];
+  Roots3 w[4];
   for (std::size_t k = 0; k < 4; ++k) {
-    InverseButterflies4(v[4 * k], v[4 * k + 1], v[4 * k + 2], v[4 * k + 3], t.r[3 + k],
-                        t.r[7 + 2 * k], t.r[8 + 2 * k], m);
+    for (std::size_t l = 0; l < 4; ++l) h[k].v[l] = Load(x + i + (4 * k + l) * q);
+    w[k] = {t.r[3 + k], t.r[7 + 2 * k], t.r[8 + 2 * k]};
   }
+  InverseButterflies4<4>(h, w, m);
+  Quad g[4];
   for (std::size_t j = 0; j < 4; ++j) {
-    InverseButterflies4(v[j], v[j + 4], v[j + 8], v[j + 12], t.r[0], t.r[1], t.r[2], m);
+    for (std::size_t l = 0; l < 4; ++l) g[j].v[l] = h[l].v[j];
+    w[j] = {t.r[0], t.r[1], t.r[2]};
   }
-  for (std::size_t j = 0; j < 16; ++j) Store(x + i + j * q, v[j]);
+  InverseButterflies4<4>(g, w, m);
+  for (std::size_t j = 0; j < 4; ++j) {
+    for (std::size_t l = 0; l < 4; ++l) Store(x + i + (j + 4 * l) * q, g[j].v[l]);
+  }
 }
 
 LONGHAND_FMA void Forward16(const Prime& q, double* x, double* y, std::size_t qn, std::size_t i0,
