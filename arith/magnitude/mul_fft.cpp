@@ -832,12 +832,14 @@ LONGHAND_FMA void LoadPoints(const Prime& q, double* x, std::size_t i0, std::siz
   const std::size_t points = std::min(i1, (an + 1) / 2);
   const __m256i evens_odds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   std::size_t i = i0;
+  // Unscaled (s = 1), the low limb needs no product.
+  const bool plain = s == 1.0;
   for (; i + 4 <= points && 2 * i + 8 <= an; i += 4) {
     const __m256i limbs = _mm256_permutevar8x32_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 2 * i)), evens_odds);
     const V lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(limbs));
     const V hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(limbs, 1));
-    Store(x + i, Add(MulMod(lo, sv, m), MulMod(hi, shv, m)));
+    Store(x + i, Add(plain ? lo : MulMod(lo, sv, m), MulMod(hi, shv, m)));
   }
   for (; i < points; ++i) {
     const double lo = static_cast<double>(a[2 * i]);
