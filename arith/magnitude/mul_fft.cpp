@@ -171,7 +171,7 @@ LONGHAND_FMA inline void Transpose(V& v0, V& v1, V& v2, V& v3) {
 // ---- Roots ----
 
 // An exact residue in [0, p) as the double of least magnitude.
-double Centered(std::uint64_t x, std::uint64_t p) {
+constexpr double Centered(std::uint64_t x, std::uint64_t p) {
   return x > p / 2 ? -static_cast<double>(p - x) : static_cast<double>(x);
 }
 
@@ -206,8 +206,8 @@ void BitReversals(std::vector<std::uint32_t>& rev, int bits) {
 struct Prime {
   std::uint64_t p = 0;
   Mod m{};
-  double lo[kLoSize];
-  double lo_inv[kLoSize];
+  const double* lo = nullptr;  // kLoSize entries, made at compile time (ShortRoots)
+  const double* lo_inv = nullptr;
   // Built on first need: only transforms longer than 2 kLoSize points read them.
   double hi[kHiSize];
   double hi_inv[kHiSize];
@@ -224,25 +224,43 @@ struct Prime {
   std::once_flag twist_built[kMaxLog];
 };
 
-// The short tables of one prime: one row of powers of a primitive 2^(kLoBits+1)-th root u,
-// read in bit-reversed order; the inverses come from the same row, as
-// u^-e = -u^(2^kLoBits - e).
+// The short tables of one prime, made at compile time so that the first product of a process
+// finds them ready: lo[b] = w^(bitrev_{kMaxLog-1}(b)) = u^(bitrev_kLoBits(b)) for u a primitive
+// 2^(kLoBits+1)-th root, and lo_inv[b] its inverse, u^-e = -u^(2^kLoBits - e). Exact residues,
+// centred, as Powers makes them.
+struct ShortRoots {
+  double lo[kLoSize];
+  double lo_inv[kLoSize];
+};
+
+constexpr ShortRoots MakeShortRoots(std::size_t index) {
+  const std::uint64_t p = kPrimes[index];
+  const std::uint64_t w = PowMod(kGenerators[index], (p - 1) >> kMaxLog, p);
+  const std::uint64_t u = PowMod(w, std::uint64_t{1} << (kMaxLog - 1 - kLoBits), p);
+  ShortRoots t{};
+  std::uint64_t pw[kLoSize] = {};
+  pw[0] = 1;
+  for (std::size_t j = 1; j < kLoSize; ++j)
+    pw[j] = static_cast<std::uint64_t>(U128{pw[j - 1]} * u % p);
+  for (std::size_t b = 0; b < kLoSize; ++b) {
+    std::size_t e = 0;
+    for (int bit = 0; bit < kLoBits; ++bit) e |= ((b >> bit) & 1) << (kLoBits - 1 - bit);
+    t.lo[b] = Centered(pw[e], p);
+    t.lo_inv[b] = e == 0 ? 1.0 : -Centered(pw[kLoSize - e], p);
+  }
+  return t;
+}
+
+constexpr ShortRoots kShortRoots[3] = {MakeShortRoots(0), MakeShortRoots(1), MakeShortRoots(2)};
+
 void BuildPrime(Prime& q, std::size_t index) {
   const std::uint64_t p = kPrimes[index];
   const std::uint64_t g = kGenerators[index];
   q.p = p;
   q.m = {static_cast<double>(p), 1.0 / static_cast<double>(p)};
   q.w = PowMod(g, (p - 1) >> kMaxLog, p);
-  std::vector<double> pw(kLoSize);
-  Powers(pw.data(), kLoSize, PowMod(q.w, std::uint64_t{1} << (kMaxLog - 1 - kLoBits), p), p, q.m);
-  std::vector<std::uint32_t> rev;
-  BitReversals(rev, kLoBits);
-  // lo[b] = w^(bitrev_{kMaxLog-1}(b)) = u^(bitrev_kLoBits(b)).
-  for (std::size_t b = 0; b < kLoSize; ++b) {
-    const std::uint32_t e = rev[b];
-    q.lo[b] = pw[e];
-    q.lo_inv[b] = e == 0 ? 1.0 : -pw[kLoSize - e];
-  }
+  q.lo = kShortRoots[index].lo;
+  q.lo_inv = kShortRoots[index].lo_inv;
   const std::uint64_t cube = PowMod(g, (p - 1) / 3, p);
   q.cube = Centered(cube, p);
   q.cube_inv = Centered(PowMod(cube, 2, p), p);
@@ -250,7 +268,7 @@ void BuildPrime(Prime& q, std::size_t index) {
 
 const Prime& GetPrime(std::size_t index) {
   static Prime* primes = [] {
-    // Three primes' short tables, 192 KiB, built once (about 12000 products).
+    // Three primes' constants; their short tables are ready made.
     static Prime storage[3];
     for (std::size_t i = 0; i < 3; ++i) BuildPrime(storage[i], i);
     return storage;
