@@ -186,9 +186,13 @@ LONGHAND_FMA void Powers(double* pw, std::size_t count, std::uint64_t w, std::ui
   if (count <= 64) return;
   const double step = Centered(PowMod(w, 64, p), p);
   double scale = step;
+  const ModV mv = Broadcast(m);
   for (std::size_t b = 64; b < count; b += 64) {
     const std::size_t n = std::min<std::size_t>(64, count - b);
-    for (std::size_t j = 0; j < n; ++j) pw[b + j] = ReduceS(MulModS(pw[j], scale, m), m);
+    std::size_t j = 0;
+    const V sv = Splat(scale);
+    for (; j + 4 <= n; j += 4) Store(pw + b + j, Reduce(MulMod(Load(pw + j), sv, mv), mv));
+    for (; j < n; ++j) pw[b + j] = ReduceS(MulModS(pw[j], scale, m), m);
     scale = ReduceS(MulModS(scale, step, m), m);
   }
 }
@@ -253,17 +257,61 @@ constexpr ShortRoots MakeShortRoots(std::size_t index) {
 
 constexpr ShortRoots kShortRoots[3] = {MakeShortRoots(0), MakeShortRoots(1), MakeShortRoots(2)};
 
-void BuildPrime(Prime& q, std::size_t index) {
+// The constants of one prime that need modular powers, made at compile time too: the roots
+// behind the tables, a primitive cube root of unity, and 1 / n for every length n, which each
+// product folds into its operand.
+struct PrimeConstants {
+  std::uint64_t w;  // a primitive 2^kMaxLog-th root
+  std::uint64_t cube;
+  double inv_two[kMaxLog + 1];    // 1 / 2^k
+  double inv_three[kMaxLog + 1];  // 1 / (3 2^k)
+  // A primitive (3 2^k)-th root of unity and its inverse, for the three-way split's twists.
+  std::uint64_t twist[kMaxLog];
+  std::uint64_t twist_inv[kMaxLog];
+};
+
+constexpr PrimeConstants MakeConstants(std::size_t index) {
   const std::uint64_t p = kPrimes[index];
   const std::uint64_t g = kGenerators[index];
+  PrimeConstants c{};
+  c.w = PowMod(g, (p - 1) >> kMaxLog, p);
+  c.cube = PowMod(g, (p - 1) / 3, p);
+  const std::uint64_t half = (p + 1) / 2;
+  std::uint64_t two = 1, three = PowMod(3, p - 2, p);
+  for (int k = 0; k <= kMaxLog; ++k) {
+    c.inv_two[k] = Centered(two, p);
+    c.inv_three[k] = Centered(three, p);
+    two = static_cast<std::uint64_t>(U128{two} * half % p);
+    three = static_cast<std::uint64_t>(U128{three} * half % p);
+  }
+  c.twist[kMaxLog - 1] = PowMod(g, (p - 1) / (std::uint64_t{3} << (kMaxLog - 1)), p);
+  c.twist_inv[kMaxLog - 1] = PowMod(c.twist[kMaxLog - 1], p - 2, p);
+  for (int k = kMaxLog - 1; k > 0; --k) {
+    c.twist[k - 1] = static_cast<std::uint64_t>(U128{c.twist[k]} * c.twist[k] % p);
+    c.twist_inv[k - 1] = static_cast<std::uint64_t>(U128{c.twist_inv[k]} * c.twist_inv[k] % p);
+  }
+  return c;
+}
+
+constexpr PrimeConstants kConstants[3] = {MakeConstants(0), MakeConstants(1), MakeConstants(2)};
+
+// 1 / n modulo the prime `index`, for a transform length n.
+double InverseLength(std::size_t index, std::size_t n) {
+  const bool three = !std::has_single_bit(n);
+  const int k = std::countr_zero(n);
+  return three ? kConstants[index].inv_three[k] : kConstants[index].inv_two[k];
+}
+
+void BuildPrime(Prime& q, std::size_t index) {
+  const std::uint64_t p = kPrimes[index];
   q.p = p;
   q.m = {static_cast<double>(p), 1.0 / static_cast<double>(p)};
-  q.w = PowMod(g, (p - 1) >> kMaxLog, p);
+  q.w = kConstants[index].w;
   q.lo = kShortRoots[index].lo;
   q.lo_inv = kShortRoots[index].lo_inv;
-  const std::uint64_t cube = PowMod(g, (p - 1) / 3, p);
+  const std::uint64_t cube = kConstants[index].cube;
   q.cube = Centered(cube, p);
-  q.cube_inv = Centered(PowMod(cube, 2, p), p);
+  q.cube_inv = Centered(static_cast<std::uint64_t>(U128{cube} * cube % p), p);
 }
 
 const Prime& GetPrime(std::size_t index) {
@@ -298,8 +346,8 @@ const Prime::Twist& GetTwist(std::size_t index, int k) {
     Prime::Twist& t = q.twists[k];
     const std::size_t m = std::size_t{1} << k;
     const std::uint64_t p = q.p;
-    const std::uint64_t w = PowMod(kGenerators[index], (p - 1) / (3 * m), p);
-    const std::uint64_t w_inv = PowMod(w, p - 2, p);
+    const std::uint64_t w = kConstants[index].twist[k];
+    const std::uint64_t w_inv = kConstants[index].twist_inv[k];
     const std::size_t lo = std::min(m, kLoSize);
     const std::size_t hi = (m + kLoSize - 1) / kLoSize;
     t.lo.resize(lo);
@@ -1186,8 +1234,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     double inv_n[3];
     for (std::size_t k = 0; k < primes; ++k) {
       if (m3 > 2 * kLoSize) EnsureLongRoots(first + k);
-      const Prime& q = GetPrime(first + k);
-      inv_n[k] = Centered(PowMod(n % q.p, q.p - 2, q.p), q.p);
+      inv_n[k] = InverseLength(first + k, n);
     }
     // Linear passes, cut into pieces: task(prime, i0, i1) over every prime and piece.
     auto linear = [&](std::size_t count, auto&& task) {
