@@ -940,10 +940,10 @@ LONGHAND_FMA void GarnerColumns(Column* out, std::size_t count, const double* co
   const Prime& q2 = GetPrime(2);
   const ModV m0 = Broadcast(q0.m), m1 = Broadcast(q1.m), m2 = Broadcast(q2.m);
   // (p0)^-1 mod p1, p0 mod p2 and (p0 p1)^-1 mod p2.
-  static const double c01 =
+  static constexpr double c01 =
       Centered(PowMod(kPrimes[0] % kPrimes[1], kPrimes[1] - 2, kPrimes[1]), kPrimes[1]);
-  static const double c02 = Centered(kPrimes[0] % kPrimes[2], kPrimes[2]);
-  static const double c012 =
+  static constexpr double c02 = Centered(kPrimes[0] % kPrimes[2], kPrimes[2]);
+  static constexpr double c012 =
       Centered(PowMod(static_cast<std::uint64_t>(U128{kPrimes[0]} * kPrimes[1] % kPrimes[2]),
                       kPrimes[2] - 2, kPrimes[2]),
                kPrimes[2]);
