@@ -4,7 +4,8 @@
 //   numtext [--time] < requests > answers
 //
 // --time writes, for every line, "line N: MS ms" to standard error: the milliseconds the
-// operation itself took, from UTF-16 texts in memory to a UTF-16 text in memory.
+// operation itself took, from texts in memory to a text in memory (ASCII bytes for add, sub,
+// mul and div on ASCII fields, else UTF-16 units).
 // An unknown operation answers an empty line and is reported on standard error; the exit
 // status is then 2 after the last line. When the answers cannot be written (a full disk) or
 // the requests cannot be read, one line on standard error says so and the status is 1. Else

@@ -85,11 +85,28 @@ class Output final : public ByteSink {
     return room;
   }
 
+  // A run longer than the buffer goes out as it stands, after what the buffer holds.
+  void Write(const char* bytes, std::size_t n) override {
+    if (n < static_cast<std::size_t>(end - base_)) {
+      ByteSink::Write(bytes, n);
+      return;
+    }
+    if (!Flush()) return;
+    WriteAll(bytes, n);
+  }
+
   // Writes out everything held; after a failure, drops it.
   bool Flush() {
-    const char* p = base_;
-    while (p < room && error_ == 0) {
-      const ssize_t wrote = write(fd_, p, static_cast<std::size_t>(room - p));
+    WriteAll(base_, static_cast<std::size_t>(room - base_));
+    room = base_;
+    return error_ == 0;
+  }
+
+ private:
+  void WriteAll(const char* p, std::size_t n) {
+    const char* const stop = p + n;
+    while (p < stop && error_ == 0) {
+      const ssize_t wrote = write(fd_, p, static_cast<std::size_t>(stop - p));
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         error_ = wrote < 0 ? errno : EIO;
@@ -97,11 +114,8 @@ class Output final : public ByteSink {
       }
       p += wrote;
     }
-    room = base_;
-    return error_ == 0;
   }
 
- private:
   int fd_;
   int error_ = 0;
   Buffer<char> buffer_;
@@ -124,8 +138,10 @@ std::size_t OpenSequence(const char* bytes, std::size_t n) {
 }
 
 // Reads request lines block by block and answers each as its LF arrives. A line is never held
-// as bytes: its operation is gathered in a few bytes, the fields it uses are decoded straight
-// into one buffer of UTF-16 units, and whatever else it holds is passed over.
+// whole: its operation is gathered in a few bytes, the fields it uses are copied into one
+// buffer, and whatever else it holds is passed over. The fields stay bytes while they are ASCII
+// and the operation runs on bytes (RunsOnBytes); else they are decoded into one buffer of
+// UTF-16 units as they come, the ASCII bytes before the first other one widened once.
 class Server {
  public:
   Server(int in, int out, std::FILE* report, const ServeOptions& options)
@@ -220,27 +236,51 @@ class Server {
       operation_size_ += take;
       operation_long_ = operation_long_ || take < n;
     } else if (stage_ == Stage::kField) {
-      if (!Room(units_size_ + n)) return;
-      units_size_ += DecodeUtf8(std::string_view(bytes, n), units_.data() + units_size_);
+      const std::string_view segment(bytes, n);
+      if (as_bytes_) {
+        if (IsAscii(segment)) {
+          if (!Room(field_bytes_, held_ + n, held_)) return;
+          std::memcpy(field_bytes_.data() + held_, bytes, n);
+          held_ += n;
+          return;
+        }
+        if (!Widen(n)) return;
+      }
+      if (!Room(units_, held_ + n, held_)) return;
+      held_ += DecodeUtf8(segment, units_.data() + held_);
     }
   }
 
-  // Makes room for `needed` units, or passes over the rest of the line, which then answers
-  // the out-of-memory message.
-  bool Room(std::size_t needed) {
-    if (needed <= units_.capacity()) return true;
+  // Makes room for `needed` elements in `buffer`, keeping its first `keep`, or passes over the
+  // rest of the line, which then answers the out-of-memory message.
+  template <typename T>
+  bool Room(Buffer<T>& buffer, std::size_t needed, std::size_t keep) {
+    if (needed <= buffer.capacity()) return true;
     // The line holds no more units than the file has bytes left: where that is known, a line
     // longer than a block gets them in one allocation, instead of doubling to its length.
     const std::size_t bound = file_size_ > line_start_ ? file_size_ - line_start_ : 0;
-    if ((needed > block_ && bound > needed && units_.Resize(bound, units_size_)) ||
-        units_.Resize(std::max({needed, 2 * units_.capacity(), kReserve}), units_size_)) {
+    if ((needed > block_ && bound > needed && buffer.Resize(bound, keep)) ||
+        buffer.Resize(std::max({needed, 2 * buffer.capacity(), kReserve}), keep)) {
       return true;
     }
     refused_ = true;
     stage_ = Stage::kPassOver;
-    units_size_ = 0;
+    held_ = 0;
     units_.Release();
+    field_bytes_.Release();
     return false;
+  }
+
+  // A byte that is not ASCII in a field held as bytes: the line goes on in UTF-16 units, with
+  // room for `more` after the bytes held so far, which are widened (each is ASCII).
+  bool Widen(std::size_t more) {
+    as_bytes_ = false;
+    if (!Room(units_, held_ + more, 0)) return false;
+    const char* from = field_bytes_.data();
+    char16_t* to = units_.data();
+    for (std::size_t i = 0; i < held_; ++i) to[i] = static_cast<unsigned char>(from[i]);
+    field_bytes_.Release();
+    return true;
   }
 
   std::string_view Operation() const { return {operation_, operation_size_}; }
@@ -249,15 +289,16 @@ class Server {
   void NextField() {
     if (stage_ == Stage::kOperation) {
       used_ = operation_long_ ? 0 : FieldsUsed(Operation());
+      as_bytes_ = used_ > 0 && RunsOnBytes(Operation());
     } else {
-      ends_[field_ - 1] = units_size_;
+      ends_[field_ - 1] = held_;
     }
     ++field_;
     if (field_ >= used_) {
       stage_ = Stage::kPassOver;
     } else {
       stage_ = Stage::kField;
-      begins_[field_ - 1] = ends_[field_ - 1] = units_size_;
+      begins_[field_ - 1] = ends_[field_ - 1] = held_;
     }
   }
 
@@ -268,9 +309,10 @@ class Server {
     if (stage_ == Stage::kOperation) {
       if (cr && operation_size_ > 0 && !operation_long_) --operation_size_;
       used_ = operation_long_ ? 0 : FieldsUsed(Operation());
+      as_bytes_ = used_ > 0 && RunsOnBytes(Operation());
     } else if (stage_ == Stage::kField) {
-      if (cr && units_size_ > begins_[field_ - 1]) --units_size_;
-      ends_[field_ - 1] = units_size_;
+      if (cr && held_ > begins_[field_ - 1]) --held_;
+      ends_[field_ - 1] = held_;
     }
 
     double ms = 0;
@@ -281,12 +323,9 @@ class Server {
       std::fprintf(report_, "numtext: line %lld: unknown operation \"%.*s\"\n", line_number_,
                    static_cast<int>(std::min<std::size_t>(operation_size_, 40)), operation_);
     } else {
-      Fields16 texts;
-      for (std::size_t k = 0; k < texts.size(); ++k) {
-        texts[k] = std::u16string_view(units_.data() + begins_[k], ends_[k] - begins_[k]);
-      }
       try {
-        const Reply reply = RunDecoded(Operation(), texts);
+        const Reply reply =
+            as_bytes_ ? RunBytes(Operation(), BytesHeld()) : RunDecoded(Operation(), UnitsHeld());
         WriteAnswer(reply, output_);
         ms = static_cast<double>(reply.elapsed.count()) / 1e6;
       } catch (const std::bad_alloc&) {  // not even the refusal could be held
@@ -301,10 +340,28 @@ class Server {
     operation_size_ = 0;
     operation_long_ = refused_ = line_started_ = false;
     last_byte_ = 0;
-    field_ = used_ = units_size_ = 0;
+    as_bytes_ = false;
+    field_ = used_ = held_ = 0;
     std::fill(std::begin(begins_), std::end(begins_), 0);
     std::fill(std::begin(ends_), std::end(ends_), 0);
     if (units_.capacity() > 8 * block_) units_.Release();
+    if (field_bytes_.capacity() > 8 * block_) field_bytes_.Release();
+  }
+
+  Fields8 BytesHeld() const {
+    Fields8 texts;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      texts[k] = std::string_view(field_bytes_.data() + begins_[k], ends_[k] - begins_[k]);
+    }
+    return texts;
+  }
+
+  Fields16 UnitsHeld() const {
+    Fields16 texts;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      texts[k] = std::u16string_view(units_.data() + begins_[k], ends_[k] - begins_[k]);
+    }
+    return texts;
   }
 
   void WriteOutOfMemory() {
@@ -344,9 +401,13 @@ class Server {
   char last_byte_ = 0;
   std::size_t field_ = 0;  // 0 for the operation, k for the field after the k-th TAB
   std::size_t used_ = 0;   // FieldsUsed of the operation, once it is complete
+  // The fields used, held in field_bytes_ while as_bytes_, else in units_: held_ elements,
+  // field k + 1 at [begins_[k], ends_[k]).
+  bool as_bytes_ = false;
+  Buffer<char> field_bytes_;
   Buffer<char16_t> units_;
-  std::size_t units_size_ = 0;
-  std::size_t begins_[4] = {}, ends_[4] = {};  // field k + 1 is units_[begins_[k], ends_[k])
+  std::size_t held_ = 0;
+  std::size_t begins_[4] = {}, ends_[4] = {};
 
   long long line_number_ = 0;
   bool unknown_seen_ = false;

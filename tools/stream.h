@@ -18,8 +18,10 @@ struct ServeOptions {
 // Returns the exit status: 0, or 2 when a line held an unknown operation, or 1 when reading
 // or writing failed (then after one line on `report`, without answering further lines).
 //
-// A line is never held as bytes: its fields are decoded into UTF-16 as they are read, and an
-// answer goes out in pieces as its buffer fills. Memory never ends the loop: a line too long
+// A line is never held whole: the fields its operation uses are gathered once, as the bytes
+// they are when the operation runs on bytes and they are ASCII, else decoded into UTF-16 as they
+// are read; an answer goes out in pieces as its buffer fills, a long result straight from its
+// own memory. Memory never ends the loop: a line too long
 // to decode is read to its end without being held and answers, like a request too large for
 // the operation, the out-of-memory message.
 int Serve(int in, int out, std::FILE* report, const ServeOptions& options = {});

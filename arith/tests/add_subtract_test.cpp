@@ -30,6 +30,8 @@ TEST_P(AddTable, Sums) {
   const Module1::Result result = Module1::AddNumbers(U(row.first), U(row.second));
   EXPECT_EQ(A(result.text), row.expected) << row.first << " + " << row.second;
   EXPECT_TRUE(result.accepted());
+  EXPECT_EQ(Module1::bytes::AddNumbers(row.first, row.second).text, row.expected)
+      << row.first << " + " << row.second << " in bytes";
 }
 INSTANTIATE_TEST_SUITE_P(
     Examples, AddTable,
@@ -48,6 +50,8 @@ TEST_P(SubtractTable, Differences) {
   const Module1::Result result = Module1::SubtractNumbers(U(row.first), U(row.second));
   EXPECT_EQ(A(result.text), row.expected) << row.first << " - " << row.second;
   EXPECT_TRUE(result.accepted());
+  EXPECT_EQ(Module1::bytes::SubtractNumbers(row.first, row.second).text, row.expected)
+      << row.first << " - " << row.second << " in bytes";
 }
 INSTANTIATE_TEST_SUITE_P(
     Examples, SubtractTable,
@@ -88,6 +92,14 @@ void ExpectSameAsReference(const std::u16string& a, const std::u16string& b) {
   ASSERT_EQ(A(fast_difference.text), A(difference)) << A(a) << " - " << A(b);
   ASSERT_EQ(fast_difference.outcome == Outcome::kTwoSeparators, difference_refused)
       << A(a) << " - " << A(b);
+  // The same texts as bytes give the same texts in bytes.
+  const Module1::ByteResult byte_sum = Module1::bytes::AddNumbers(A(a), A(b));
+  const Module1::ByteResult byte_difference = Module1::bytes::SubtractNumbers(A(a), A(b));
+  ASSERT_EQ(byte_sum.text, A(sum)) << A(a) << " + " << A(b) << " in bytes";
+  ASSERT_EQ(byte_sum.outcome, fast_sum.outcome) << A(a) << " + " << A(b) << " in bytes";
+  ASSERT_EQ(byte_difference.text, A(difference)) << A(a) << " - " << A(b) << " in bytes";
+  ASSERT_EQ(byte_difference.outcome, fast_difference.outcome)
+      << A(a) << " - " << A(b) << " in bytes";
 }
 
 TEST(AddSubtractSweep, AllShortPairsMatchTheLiteralSteps) {
