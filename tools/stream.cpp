@@ -14,6 +14,10 @@
 #include "tools/memory.h"
 #include "tools/protocol.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace numtext {
 namespace {
 
@@ -137,6 +141,25 @@ std::size_t OpenSequence(const char* bytes, std::size_t n) {
   return 0;
 }
 
+// How many bytes at the start of bytes[0, n) are ASCII and neither TAB nor LF.
+std::size_t PlainPrefix(const char* bytes, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    // The sign bit of a byte is set exactly when it is not ASCII.
+    if (_mm_movemask_epi8(_mm_or_si128(ends, v)) != 0) break;
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x80 || b == '\t' || b == '\n') break;
+  }
+  return i;
+}
+
 // Reads request lines block by block and answers each as its LF arrives. A line is never held
 // whole: its operation is gathered in a few bytes, the fields it uses are copied into one
 // buffer, and whatever else it holds is passed over. The fields stay bytes while they are ASCII
@@ -168,16 +191,21 @@ class Server {
   int Serve() {
     std::size_t carried = 0;  // bytes of an open UTF-8 sequence kept at the front
     while (true) {
-      const ssize_t got = read(in_, bytes_ + carried, bytes_capacity_ - carried);
+      std::size_t chunk = bytes_capacity_ - carried;
+      char* const field = carried == 0 ? FieldRoom(chunk) : nullptr;
+      const ssize_t got = read(in_, field != nullptr ? field : bytes_ + carried, chunk);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         std::fprintf(report_, "numtext: reading the requests: %s\n", std::strerror(errno));
         return 1;
       }
       if (got == 0) break;
-      const std::size_t n = carried + static_cast<std::size_t>(got);
       const long long before = line_number_;
-      carried = Consume(n);
+      if (field != nullptr) {
+        carried = TakeIntoField(static_cast<std::size_t>(got));
+      } else {
+        carried = Consume(carried + static_cast<std::size_t>(got));
+      }
       if (line_number_ != before && !Written()) return 1;
     }
     if (carried > 0) Segment(bytes_, carried);  // the end of the input closes the sequence
@@ -188,6 +216,37 @@ class Server {
 
  private:
   enum class Stage { kOperation, kField, kPassOver };
+
+  // Where the next read goes when it goes straight to the end of a long field held as bytes,
+  // which then needs no copy from the block; nullptr when it goes to the block. `chunk` is
+  // how many bytes the read may take: never more than the block holds (what follows the field
+  // goes there) nor, in a regular file, than the file has left (the field's buffer has room
+  // for that).
+  char* FieldRoom(std::size_t& chunk) {
+    if (stage_ != Stage::kField || !as_bytes_ || held_ - begins_[field_ - 1] < block_) {
+      return nullptr;
+    }
+    if (file_size_ > 0) {
+      if (file_size_ <= offset_) return nullptr;
+      chunk = std::min(chunk, file_size_ - offset_);
+    }
+    if (!Room(field_bytes_, held_ + chunk, held_)) return nullptr;  // the line is passed over
+    return field_bytes_.data() + held_;
+  }
+
+  // Takes the n bytes a read put at the end of the field: those before the first TAB, LF or
+  // byte that is not ASCII stay there, and the rest go through the block as any read does.
+  // Returns what Consume returns.
+  std::size_t TakeIntoField(std::size_t n) {
+    char* const at = field_bytes_.data() + held_;
+    const std::size_t plain = PlainPrefix(at, n);
+    if (plain > 0) last_byte_ = at[plain - 1];
+    held_ += plain;
+    offset_ += plain;
+    if (plain == n) return 0;
+    std::memmove(bytes_, at + plain, n - plain);
+    return Consume(n - plain);
+  }
 
   // Takes bytes_[0, n): answers every line whose LF is there and returns how many bytes at the
   // end were moved to the front, to be read again with the bytes after them.

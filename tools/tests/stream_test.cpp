@@ -52,6 +52,15 @@ std::string Awkward() {
     s += "add\t" + std::string(shift, '9') + piece + "\t1" + piece + "\n";
     s += "inline\t1\t2\t3\t" + piece + "\textra" + std::string(shift, 'x') + "\t\n";
   }
+  // Fields longer than several small blocks, which are read straight into their buffer, with
+  // a TAB, a CR, an LF or a character that is not ASCII after a few blocks.
+  for (std::size_t shift = 0; shift < std::size(pieces); ++shift) {
+    const std::string& piece = pieces[shift];
+    const std::string digits(200 + 61 * shift, static_cast<char>('1' + shift));
+    s += "add\t" + digits + piece + digits + "\t" + digits + "\n";
+    s += "div\t" + digits + "\t7" + piece + "\t" + std::to_string(shift) + "\r\n";
+    s += "mul\t" + digits + "\t" + digits + piece + "\n";
+  }
   s += "\n\r\n";                        // empty lines: unknown
   s += std::string(50, 'a') + "\t1\n";  // a long unknown operation
   s += "add\r\n"
