@@ -294,7 +294,7 @@ class Server {
       std::memcpy(operation_ + operation_size_, bytes, take);
       operation_size_ += take;
       operation_long_ = operation_long_ || take < n;
-    } else if (stage_ == Stage::kField) {
+    } else if (stage_ == Stage::kField && n > 0) {
       const std::string_view segment(bytes, n);
       if (as_bytes_) {
         if (IsAscii(segment)) {
