@@ -12,6 +12,7 @@
 // it is 0. A request too large for the memory answers the out-of-memory message, and the
 // tool goes on with the next line. Lines may be of any length; a last line without LF counts, and
 // a CR before LF is part of the line end.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,8 +20,28 @@
 
 #include "tools/stream.h"
 
+namespace {
+
+// A request file is read through a mapping of it; one cut short meanwhile ends the process
+// here when the missing part is touched, with a line on standard error and status 1, as any
+// failure to read the requests.
+void CutShort(int) {
+  static constexpr char kText[] =
+      "numtext: reading the requests: the file was cut short while it was read\n";
+  const ssize_t wrote = write(STDERR_FILENO, kText, sizeof kText - 1);
+  (void)wrote;
+  _exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   numtext::ServeOptions options;
+  options.map_files = true;
+  struct sigaction cut_short {};
+  cut_short.sa_handler = CutShort;
+  sigemptyset(&cut_short.sa_mask);
+  sigaction(SIGBUS, &cut_short, nullptr);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--time") == 0) {
       options.timing = true;

@@ -266,13 +266,50 @@ void Reserve(std::string& out, std::size_t more) {
 constexpr std::size_t kFields = 5;
 struct Fields {
   std::string_view field[kFields];
+  // Whether every byte of the field is ASCII (a missing field is); false for the last field
+  // when it is there, as it is not scanned.
+  bool ascii[kFields] = {true, true, true, true, true};
 };
+
+// The index of the first TAB at or after `from`, or npos; `ascii` tells whether every byte
+// from `from` to it (to the end when there is none) is ASCII. One pass for both.
+std::size_t FindTab(std::string_view line, std::size_t from, bool& ascii) {
+  const char* s = line.data();
+  const std::size_t n = line.size();
+  std::size_t i = from;
+  unsigned high = 0;  // the sign bits seen: set for a byte that is not ASCII
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const auto tabs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (tabs != 0) {
+      const unsigned before = (tabs & (0u - tabs)) - 1;  // the lanes before the first TAB
+      ascii = high == 0 && (bits & before) == 0;
+      return i + static_cast<std::size_t>(__builtin_ctz(tabs));
+    }
+    high |= bits;
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == '\t') break;
+    high |= b & 0x80u;
+  }
+  ascii = high == 0;
+  return i < n ? i : std::string_view::npos;
+}
+
 Fields Split(std::string_view line) {
   Fields out;
   std::size_t start = 0;
-  for (std::string_view& f : out.field) {
-    const std::size_t tab = line.find('\t', start);
-    f = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+  for (std::size_t k = 0; k < kFields; ++k) {
+    bool ascii = true;
+    const std::size_t tab = k + 1 < kFields ? FindTab(line, start, ascii) : line.find('\t', start);
+    out.field[k] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    // The last field is not scanned, and no operation on bytes uses it.
+    out.ascii[k] = k + 1 < kFields && ascii;
     if (tab == std::string_view::npos) break;
     start = tab + 1;
   }
@@ -469,6 +506,21 @@ Reply RunBytes(std::string_view op, const Fields8& texts) {
 }
 
 Reply Run(std::string_view line) {
+  Reply reply = RunInPlace(line);
+  if (!reply.in_bytes) return reply;
+  // The line API answers in UTF-16; the bytes widen one to one.
+  try {
+    reply.result.assign(reply.result_bytes.begin(), reply.result_bytes.end());
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(reply);
+    return reply;
+  }
+  reply.in_bytes = false;
+  reply.result_bytes = std::string();
+  return reply;
+}
+
+Reply RunInPlace(std::string_view line) {
   const Fields fields = Split(line);
   const std::string_view op = fields.field[0];
   const std::size_t used = FieldsUsed(op);
@@ -477,22 +529,9 @@ Reply Run(std::string_view line) {
     bool ascii = true;
     for (std::size_t k = 1; k < used; ++k) {
       bytes[k - 1] = fields.field[k];
-      ascii = ascii && IsAscii(fields.field[k]);
+      ascii = ascii && fields.ascii[k];
     }
-    if (ascii) {
-      // The line API answers in UTF-16; the bytes widen one to one.
-      Reply reply = RunBytes(op, bytes);
-      if (!reply.in_bytes) return reply;
-      try {
-        reply.result.assign(reply.result_bytes.begin(), reply.result_bytes.end());
-      } catch (const std::bad_alloc&) {
-        OutOfMemory(reply);
-        return reply;
-      }
-      reply.in_bytes = false;
-      reply.result_bytes = std::string();
-      return reply;
-    }
+    if (ascii) return RunBytes(op, bytes);
   }
   Fields16 texts;
   // The fields are decoded into one block, never more units than bytes, written once.

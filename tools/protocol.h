@@ -71,10 +71,14 @@ struct Reply {
 };
 
 // Runs one request; `line` is without its line end. The reply holds its result in UTF-16,
-// also where the operation ran on bytes. A request the memory cannot hold, in
-// decoding its fields or in the operation, answers the empty result and the message of
+// also where the operation ran on bytes. A request the memory cannot hold, in decoding its
+// fields or in the operation, answers the empty result and the message of
 // Module1::Outcome::kOutOfMemory.
 Reply Run(std::string_view line);
+
+// The same, with the fields used where they lie in `line` when the operation runs on bytes and
+// they are ASCII; the reply then holds its result in bytes (Reply::in_bytes).
+Reply RunInPlace(std::string_view line);
 
 // How many fields the operation `op` reads, its own included (add: 3); 0 when it is unknown.
 std::size_t FieldsUsed(std::string_view op);

@@ -1,5 +1,6 @@
 #include "tools/stream.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,12 +185,22 @@ class Server {
       if (at >= 0 && st.st_size >= at) {
         file_size_ = static_cast<std::size_t>(st.st_size);
         offset_ = line_start_ = static_cast<std::size_t>(at);
+        if (options.map_files && file_size_ - offset_ > block_) Map();
       }
     }
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  ~Server() {
+    if (map_ != nullptr) munmap(map_, map_length_);
   }
 
   int Serve() {
     std::size_t carried = 0;  // bytes of an open UTF-8 sequence kept at the front
+    if (map_ != nullptr) {
+      const int failed = ServeMapped(carried);
+      if (failed != 0) return failed;
+    }
     while (true) {
       std::size_t chunk = bytes_capacity_ - carried;
       char* const field = carried == 0 ? FieldRoom(chunk) : nullptr;
@@ -216,6 +227,76 @@ class Server {
 
  private:
   enum class Stage { kOperation, kField, kPassOver };
+
+  // Maps the rest of the file, from the page that holds its current offset; left unmapped
+  // where that fails, and the file is read as any other.
+  void Map() {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset_ / page * page;
+    void* map = mmap(nullptr, file_size_ - from, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in_,
+                     static_cast<off_t>(from));
+    if (map == MAP_FAILED) return;
+    map_ = static_cast<char*>(map);
+    map_offset_ = from;
+    map_length_ = file_size_ - from;
+  }
+
+  // Answers every line of the mapping that ends in it, each from where it lies. The bytes after
+  // the last LF go to the block, as read bytes do, and reading goes on after the mapping, where
+  // the file may have grown; `carried` is what Consume left of them. Returns 0, or 1 when the
+  // answers could not be written.
+  int ServeMapped(std::size_t& carried) {
+    const char* p = map_ + (offset_ - map_offset_);
+    const char* const end = map_ + map_length_;
+    const char* flushed = p;
+    while (p < end) {
+      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      if (lf == nullptr) break;
+      const char* const next = static_cast<const char*>(lf) + 1;
+      AnswerLine(std::string_view(p, static_cast<std::size_t>(next - p)));
+      p = next;
+      if (output_.failed() || static_cast<std::size_t>(p - flushed) >= block_) {
+        if (!Written()) return 1;
+        flushed = p;
+      }
+    }
+    if (!Written()) return 1;
+    offset_ = line_start_ = map_offset_ + static_cast<std::size_t>(p - map_);
+    while (p < end) {
+      const std::size_t n = std::min(static_cast<std::size_t>(end - p), bytes_capacity_ - carried);
+      std::memcpy(bytes_ + carried, p, n);
+      p += n;
+      carried = Consume(carried + n);
+    }
+    if (lseek(in_, static_cast<off_t>(map_offset_ + map_length_), SEEK_SET) < 0) {
+      std::fprintf(report_, "numtext: reading the requests: %s\n", std::strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
+
+  // Answers one whole line of the mapping, LF included, as FinishLine answers it.
+  void AnswerLine(std::string_view line) {
+    ++line_number_;
+    const std::string_view text = WithoutLineEnd(line);
+    const std::string_view op = text.substr(0, text.find('\t'));
+    double ms = 0;
+    if (op.size() > kOperationBytes || FieldsUsed(op) == 0) {
+      unknown_seen_ = true;
+      std::fprintf(report_, "numtext: line %lld: unknown operation \"%.*s\"\n", line_number_,
+                   static_cast<int>(std::min<std::size_t>(op.size(), kOperationBytes)), op.data());
+    } else {
+      try {
+        const Reply reply = RunInPlace(text);
+        WriteAnswer(reply, output_);
+        ms = static_cast<double>(reply.elapsed.count()) / 1e6;
+      } catch (const std::bad_alloc&) {  // not even the refusal could be held
+        WriteOutOfMemory();
+      }
+    }
+    output_.Put('\n');
+    if (options_.timing) std::fprintf(report_, "line %lld: %.3f ms\n", line_number_, ms);
+  }
 
   // Where the next read goes when it goes straight to the end of a long field held as bytes,
   // which then needs no copy from the block; nullptr when it goes to the block. `chunk` is
@@ -442,6 +523,9 @@ class Server {
   const std::size_t block_;
   Output output_;
   Buffer<char> chunk_;
+  // The rest of a regular file, mapped from map_offset_ (options.map_files).
+  char* map_ = nullptr;
+  std::size_t map_offset_ = 0, map_length_ = 0;
   char* bytes_ = nullptr;
   std::size_t bytes_capacity_ = 0;
   char reserve_[kReserve];

@@ -12,6 +12,11 @@ struct ServeOptions {
   // The size of each read and of the buffer the answers go out through; both are used again
   // for every block, so they stay in the cache and cost no fresh memory. Tests make it small.
   std::size_t block = std::size_t{1} << 18;
+  // Reads a regular file longer than a block through a mapping of it, so the fields of its
+  // lines are used where they lie, without a copy or fresh memory. A file cut short while it
+  // is mapped then ends the process with SIGBUS, which the program handles (numtext reports
+  // it and exits with status 1).
+  bool map_files = false;
 };
 
 // Answers every line of `in` on `out`, one answer line each, and reports on `report`.
