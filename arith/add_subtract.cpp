@@ -202,8 +202,23 @@ class DigitLoop {
     std::size_t since_check = 0;
     while (end >= from + kBlock) {
       end -= kBlock;
-      Columns(first_, second_, difference_, end, kBlock, separator, columns);
-      carry = ResolveBlock(columns, out + (end - drop), carry);
+#if defined(__SSE2__)
+      if constexpr (sizeof(Char) == 1) {
+        if (Inside(first_, end) && Inside(second_, end) &&
+            (separator < end || separator >= end + kBlock)) {
+          carry = ResolveBytes(first_.body.data() + (end - first_.zeros_before),
+                               second_.body.data() + (end - second_.zeros_before), difference_,
+                               out + (end - drop), carry);
+        } else {
+          Columns(first_, second_, difference_, end, kBlock, separator, columns);
+          carry = ResolveBlock(columns, out + (end - drop), carry);
+        }
+      } else
+#endif
+      {
+        Columns(first_, second_, difference_, end, kBlock, separator, columns);
+        carry = ResolveBlock(columns, out + (end - drop), carry);
+      }
       since_check += kBlock;
       if (since_check >= kCheckEvery) {
         since_check = 0;
@@ -222,6 +237,64 @@ class DigitLoop {
 
  private:
   static constexpr std::size_t kBlock = 64;
+
+  // Whether the columns [start, start + kBlock) of the operand all lie in its body.
+  static bool Inside(const Operand<Char>& operand, std::size_t start) {
+    return start >= operand.zeros_before &&
+           start - operand.zeros_before + kBlock <= operand.body.size();
+  }
+
+#if defined(__SSE2__)
+  // ResolveBlock for bytes whose block lies in both bodies and holds no separator: the columns
+  // are built from the characters a[0, 64) and b[0, 64) and resolved in byte lanes, sixteen at
+  // a time, without the buffer of columns. The same carries as in ResolveBlock.
+  static unsigned ResolveBytes(const char* a, const char* b, bool difference, char* out,
+                               unsigned carry_in) {
+    const __m128i zero_char = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i ten = _mm_set1_epi8(10);
+    // DigitValue in each lane: c - '0' where that is 0..9 as an unsigned byte, else 0.
+    auto digits = [&](const char* at) {
+      const __m128i d =
+          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero_char);
+      return _mm_and_si128(d, _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d));
+    };
+    __m128i columns[4];
+    std::uint64_t make = 0, pass = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i da = digits(a + 16 * part);
+      const __m128i db = digits(b + 16 * part);
+      const __m128i v =
+          difference ? _mm_sub_epi8(_mm_add_epi8(da, nine), db) : _mm_add_epi8(da, db);
+      columns[part] = v;  // 0..18, so the signed comparisons hold
+      make |= static_cast<std::uint64_t>(
+                  static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, nine))))
+              << (16 * part);
+      pass |= static_cast<std::uint64_t>(
+                  static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nine))))
+              << (16 * part);
+    }
+    const std::uint64_t g = Reverse(make);
+    const std::uint64_t p = Reverse(pass);
+    std::uint64_t sum = 0;
+    const bool overflow_shift = __builtin_add_overflow(g << 1, p, &sum);
+    const bool overflow_in = __builtin_add_overflow(sum, std::uint64_t{carry_in}, &sum);
+    const std::uint64_t carries = Reverse(sum ^ p);  // bit k: a carry enters column k
+    // Byte k of each half selects bit k of that half's eight carry bits.
+    const __m128i lane_bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+    for (int part = 0; part < 4; ++part) {
+      const std::uint64_t bits = carries >> (16 * part);
+      const __m128i spread =
+          _mm_set_epi64x(static_cast<long long>(((bits >> 8) & 0xFF) * 0x0101010101010101ULL),
+                         static_cast<long long>((bits & 0xFF) * 0x0101010101010101ULL));
+      const __m128i carry = _mm_cmpeq_epi8(_mm_and_si128(spread, lane_bit), lane_bit);
+      __m128i v = _mm_sub_epi8(columns[part], carry);
+      v = _mm_sub_epi8(v, _mm_and_si128(_mm_cmpgt_epi8(v, nine), ten));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), _mm_add_epi8(v, zero_char));
+    }
+    return static_cast<unsigned>((g >> 63) | (overflow_shift || overflow_in ? 1u : 0u));
+  }
+#endif
 
   static unsigned ResolveSerial(const char16_t* columns, Char* out, std::size_t count,
                                 unsigned carry) {

@@ -204,6 +204,33 @@ TEST(AddSubtract, LongCommonLeadsMatchTheLiteralSteps) {
   }
 }
 
+// Texts of bytes: a byte that is not ASCII counts as the unit of the same value does, a
+// character worth 0, also inside the blocks of columns the byte loop takes sixteen at a time.
+TEST(AddSubtract, BytesThatAreNotAsciiCountAsZeroValuedCharacters) {
+  const std::uint64_t seed = arith_test::Seed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const std::string alphabet = std::string("0123456789\x80\xC3\xFF /:a") + '\0';
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(0, 400);
+  for (int i = 0; i < 400; ++i) {
+    auto make = [&] {
+      std::string text(length(rng), '0');
+      for (char& c : text) c = alphabet[pick(rng)];
+      if (!text.empty() && i % 3 == 0) text[text.size() / 2] = ',';
+      return text;
+    };
+    const std::string a = make(), b = make();
+    auto wide = [](const std::string& bytes) {
+      std::u16string units;
+      for (const char c : bytes) units += static_cast<char16_t>(static_cast<unsigned char>(c));
+      return units;
+    };
+    EXPECT_EQ(Module1::bytes::AddNumbers(a, b).text, A(Module1::AddNumbers(wide(a), wide(b)).text));
+    EXPECT_EQ(Module1::bytes::SubtractNumbers(a, b).text,
+              A(Module1::SubtractNumbers(wide(a), wide(b)).text));
+  }
+}
+
 // Leading "-" beyond the first are read as signs again when a magnitude is handed on, until
 // the alignment pads that operand with zeros in front.
 TEST(AddSubtract, ManyLeadingSignsMatchTheLiteralStepsAndStayLinear) {
