@@ -271,9 +271,10 @@ struct Fields {
   bool ascii[kFields] = {true, true, true, true, true};
 };
 
-// The index of the first TAB at or after `from`, or npos; `ascii` tells whether every byte
-// from `from` to it (to the end when there is none) is ASCII. One pass for both.
-std::size_t FindTab(std::string_view line, std::size_t from, bool& ascii) {
+// The index of the first TAB (or LF, with or_lf) at or after `from`, or npos; `ascii` tells
+// whether every byte from `from` to it (to the end when there is none) is ASCII. One pass for
+// both.
+std::size_t FindTab(std::string_view line, std::size_t from, bool& ascii, bool or_lf = false) {
   const char* s = line.data();
   const std::size_t n = line.size();
   std::size_t i = from;
@@ -281,8 +282,9 @@ std::size_t FindTab(std::string_view line, std::size_t from, bool& ascii) {
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const auto tabs =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+    __m128i stops = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
+    if (or_lf) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const auto tabs = static_cast<unsigned>(_mm_movemask_epi8(stops));
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (tabs != 0) {
       const unsigned before = (tabs & (0u - tabs)) - 1;  // the lanes before the first TAB
@@ -294,7 +296,7 @@ std::size_t FindTab(std::string_view line, std::size_t from, bool& ascii) {
 #endif
   for (; i < n; ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
-    if (b == '\t') break;
+    if (b == '\t' || (or_lf && b == '\n')) break;
     high |= b & 0x80u;
   }
   ascii = high == 0;
@@ -522,21 +524,23 @@ Reply Run(std::string_view line) {
 
 Reply RunInPlace(std::string_view line) {
   const Fields fields = Split(line);
-  const std::string_view op = fields.field[0];
-  const std::size_t used = FieldsUsed(op);
-  if (RunsOnBytes(op)) {
-    Fields8 bytes;
-    bool ascii = true;
-    for (std::size_t k = 1; k < used; ++k) {
-      bytes[k - 1] = fields.field[k];
-      ascii = ascii && fields.ascii[k];
-    }
-    if (ascii) return RunBytes(op, bytes);
+  Request request;
+  request.op = fields.field[0];
+  for (std::size_t k = 1; k < FieldsUsed(request.op); ++k) {
+    request.fields[k - 1] = fields.field[k];
+    request.ascii = request.ascii && fields.ascii[k];
   }
+  return RunRequest(request);
+}
+
+Reply RunRequest(const Request& request) {
+  const std::string_view op = request.op;
+  if (RunsOnBytes(op) && request.ascii) return RunBytes(op, request.fields);
+  const std::size_t used = FieldsUsed(op);
   Fields16 texts;
   // The fields are decoded into one block, never more units than bytes, written once.
   std::size_t total = 0;
-  for (std::size_t k = 1; k < used; ++k) total += fields.field[k].size();
+  for (std::size_t k = 1; k < used; ++k) total += request.fields[k - 1].size();
   std::unique_ptr<char16_t[]> units;
   try {
     units.reset(new char16_t[std::max<std::size_t>(total, 1)]);
@@ -548,11 +552,46 @@ Reply RunInPlace(std::string_view line) {
   AskForHugePages(units.get(), total * sizeof(char16_t));
   char16_t* next = units.get();
   for (std::size_t k = 1; k < used; ++k) {
-    const std::size_t n = DecodeUtf8(fields.field[k], next);
+    const std::size_t n = DecodeUtf8(request.fields[k - 1], next);
     texts[k - 1] = std::u16string_view(next, n);
     next += n;
   }
   return RunDecoded(op, texts);
+}
+
+bool SplitRequest(std::string_view bytes, Request& request) {
+  request = Request();
+  // The next TAB or LF from `from` on, and whether it is an LF; npos when there is neither.
+  bool lf = false;
+  auto next_stop = [&](std::size_t from, bool& ascii) {
+    const std::size_t stop = FindTab(bytes, from, ascii, /*or_lf=*/true);
+    lf = stop != std::string_view::npos && bytes[stop] == '\n';
+    return stop;
+  };
+  // A piece that ends at the LF leaves the CR before it to the line end.
+  auto piece = [&](std::size_t from, std::size_t stop) {
+    std::string_view text = bytes.substr(from, stop - from);
+    if (lf && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+  };
+  bool ascii = true;
+  std::size_t stop = next_stop(0, ascii);
+  if (stop == std::string_view::npos) return false;
+  request.op = piece(0, stop);
+  const std::size_t used = FieldsUsed(request.op);
+  for (std::size_t k = 1; k < used && !lf; ++k) {
+    const std::size_t from = stop + 1;
+    stop = next_stop(from, ascii);
+    if (stop == std::string_view::npos) return false;
+    request.fields[k - 1] = piece(from, stop);
+    request.ascii = request.ascii && ascii;
+  }
+  if (!lf) {
+    stop = bytes.find('\n', stop + 1);
+    if (stop == std::string_view::npos) return false;
+  }
+  request.length = stop + 1;
+  return true;
 }
 
 std::size_t AnswerSize(const Reply& reply) {

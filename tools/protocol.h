@@ -80,6 +80,23 @@ Reply Run(std::string_view line);
 // they are ASCII; the reply then holds its result in bytes (Reply::in_bytes).
 Reply RunInPlace(std::string_view line);
 
+// A request line split where it lies: the operation, the fields it uses (missing ones empty)
+// and whether all of them are ASCII.
+struct Request {
+  std::string_view op;
+  std::array<std::string_view, 4> fields;
+  bool ascii = true;
+  std::size_t length = 0;  // of the line, its LF included
+};
+
+// Splits the line at the start of `bytes`, up to its first LF, as RunInPlace splits it without
+// its line end; the fields the operation does not use are passed over unread, but for the LF.
+// False, with nothing split, when `bytes` holds no LF.
+bool SplitRequest(std::string_view bytes, Request& request);
+
+// Answers a request as RunInPlace answers its line.
+Reply RunRequest(const Request& request);
+
 // How many fields the operation `op` reads, its own included (add: 3); 0 when it is unknown.
 std::size_t FieldsUsed(std::string_view op);
 

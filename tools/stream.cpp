@@ -249,12 +249,11 @@ class Server {
     const char* p = map_ + (offset_ - map_offset_);
     const char* const end = map_ + map_length_;
     const char* flushed = p;
-    while (p < end) {
-      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      if (lf == nullptr) break;
-      const char* const next = static_cast<const char*>(lf) + 1;
-      AnswerLine(std::string_view(p, static_cast<std::size_t>(next - p)));
-      p = next;
+    Request request;
+    while (p < end &&
+           SplitRequest(std::string_view(p, static_cast<std::size_t>(end - p)), request)) {
+      AnswerLine(request);
+      p += request.length;
       if (output_.failed() || static_cast<std::size_t>(p - flushed) >= block_) {
         if (!Written()) return 1;
         flushed = p;
@@ -275,11 +274,10 @@ class Server {
     return 0;
   }
 
-  // Answers one whole line of the mapping, LF included, as FinishLine answers it.
-  void AnswerLine(std::string_view line) {
+  // Answers one whole line of the mapping as FinishLine answers it.
+  void AnswerLine(const Request& request) {
     ++line_number_;
-    const std::string_view text = WithoutLineEnd(line);
-    const std::string_view op = text.substr(0, text.find('\t'));
+    const std::string_view op = request.op;
     double ms = 0;
     if (op.size() > kOperationBytes || FieldsUsed(op) == 0) {
       unknown_seen_ = true;
@@ -287,7 +285,7 @@ class Server {
                    static_cast<int>(std::min<std::size_t>(op.size(), kOperationBytes)), op.data());
     } else {
       try {
-        const Reply reply = RunInPlace(text);
+        const Reply reply = RunRequest(request);
         WriteAnswer(reply, output_);
         ms = static_cast<double>(reply.elapsed.count()) / 1e6;
       } catch (const std::bad_alloc&) {  // not even the refusal could be held
