@@ -233,7 +233,7 @@ class Server {
   void Map() {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t from = offset_ / page * page;
-    void* map = mmap(nullptr, file_size_ - from, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in_,
+    void* map = mmap(nullptr, file_size_ - from, PROT_READ, MAP_PRIVATE, in_,
                      static_cast<off_t>(from));
     if (map == MAP_FAILED) return;
     map_ = static_cast<char*>(map);
