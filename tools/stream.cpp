@@ -231,10 +231,10 @@ class Server {
   // Maps the rest of the file, from the page that holds its current offset; left unmapped
   // where that fails, and the file is read as any other.
   void Map() {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t from = offset_ / page * page;
-    void* map = mmap(nullptr, file_size_ - from, PROT_READ, MAP_PRIVATE, in_,
-                     static_cast<off_t>(from));
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset_ / page_ * page_;
+    void* map =
+        mmap(nullptr, file_size_ - from, PROT_READ, MAP_PRIVATE, in_, static_cast<off_t>(from));
     if (map == MAP_FAILED) return;
     map_ = static_cast<char*>(map);
     map_offset_ = from;
@@ -249,6 +249,7 @@ class Server {
     const char* p = map_ + (offset_ - map_offset_);
     const char* const end = map_ + map_length_;
     const char* flushed = p;
+    char* released = map_;
     Request request;
     while (p < end &&
            SplitRequest(std::string_view(p, static_cast<std::size_t>(end - p)), request)) {
@@ -257,6 +258,13 @@ class Server {
       if (output_.failed() || static_cast<std::size_t>(p - flushed) >= block_) {
         if (!Written()) return 1;
         flushed = p;
+      }
+      // The pages of answered lines leave the process (the file keeps them), so a long file
+      // of short lines holds no more memory than a short one.
+      if (static_cast<std::size_t>(p - released) >= 8 * block_ + page_) {
+        char* const upto = map_ + static_cast<std::size_t>(p - map_) / page_ * page_;
+        madvise(released, static_cast<std::size_t>(upto - released), MADV_DONTNEED);
+        released = upto;
       }
     }
     if (!Written()) return 1;
@@ -523,7 +531,7 @@ class Server {
   Buffer<char> chunk_;
   // The rest of a regular file, mapped from map_offset_ (options.map_files).
   char* map_ = nullptr;
-  std::size_t map_offset_ = 0, map_length_ = 0;
+  std::size_t map_offset_ = 0, map_length_ = 0, page_ = 4096;
   char* bytes_ = nullptr;
   std::size_t bytes_capacity_ = 0;
   char reserve_[kReserve];
