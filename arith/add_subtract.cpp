@@ -26,19 +26,23 @@
 namespace Module1 {
 namespace {
 
+using detail::Ch;
 using detail::Digit;
 using detail::IsSeparator;
 using detail::kNoSeparator;
+using detail::Text;
+using detail::View;
 
 // zeros_before × "0", body, optional ",", zeros_after × "0".
+template <class Char>
 struct Operand {
   std::size_t zeros_before = 0;
-  NumberView body;
+  View<Char> body;
   std::size_t separator = kNoSeparator;  // index of the first separator in body
   bool comma_after = false;
   std::size_t zeros_after = 0;
 
-  explicit Operand(NumberView text, std::size_t first_separator)
+  explicit Operand(View<Char> text, std::size_t first_separator)
       : body(text), separator(first_separator) {}
 
   std::uint64_t Length() const {
@@ -49,10 +53,12 @@ struct Operand {
   std::size_t SeparatorIndex() const {
     return zeros_before + (separator != kNoSeparator ? separator : body.size());
   }
-  char16_t SeparatorChar() const { return separator != kNoSeparator ? body[separator] : u','; }
+  Char SeparatorChar() const { return separator != kNoSeparator ? body[separator] : Ch<Char>(','); }
   std::size_t FractionLength() const { return Length() - SeparatorIndex() - 1; }
 
-  bool StartsWithMinus() const { return zeros_before == 0 && !body.empty() && body[0] == u'-'; }
+  bool StartsWithMinus() const {
+    return zeros_before == 0 && !body.empty() && body[0] == Ch<Char>('-');
+  }
   void DropFirst() {
     body.remove_prefix(1);
     if (separator != kNoSeparator) --separator;
@@ -74,7 +80,7 @@ struct Operand {
     const std::size_t lo = std::max(start, zeros_before);
     const std::size_t hi = std::min(start + count, zeros_before + body.size());
     if (lo >= hi) return;
-    const char16_t* chars = body.data() + (lo - zeros_before);
+    const Char* chars = body.data() + (lo - zeros_before);
     char16_t* column = columns + (lo - start);
     const std::size_t n = hi - lo;
     if (subtract) {
@@ -90,8 +96,9 @@ struct Operand {
 };
 
 // Both operands with one separator each, equally many fraction digits and equal lengths.
-void Align(Operand& first, Operand& second) {
-  for (Operand* operand : {&first, &second}) {
+template <class Char>
+void Align(Operand<Char>& first, Operand<Char>& second) {
+  for (Operand<Char>* operand : {&first, &second}) {
     if (operand->StartsWithSeparator()) operand->zeros_before += 1;
     if (!operand->HasSeparator()) operand->comma_after = true;
   }
@@ -109,8 +116,9 @@ enum class Operation { kAdd, kSubtract };
 
 // The columns [start, start + count) of two aligned operands: the sum of their digit values,
 // or 9 + first − second for a difference; the separator's column is 9.
-void Columns(const Operand& first, const Operand& second, bool difference, std::size_t start,
-             std::size_t count, std::size_t separator, char16_t* columns) {
+template <class Char>
+void Columns(const Operand<Char>& first, const Operand<Char>& second, bool difference,
+             std::size_t start, std::size_t count, std::size_t separator, char16_t* columns) {
   std::fill_n(columns, count, difference ? char16_t{9} : char16_t{0});
   first.Accumulate(start, count, columns, false);
   second.Accumulate(start, count, columns, difference);
@@ -123,7 +131,8 @@ constexpr std::size_t kCheckEvery = magnitude::cutoffs::kTextCheckDigits;
 // buffer.resize(size) with the new characters written in stretches and a check for a
 // cancelled calculation between them: the first touch of hundreds of megabytes of fresh
 // memory takes longer than a cancel may wait.
-void GrowChecked(NumberText& buffer, std::size_t size) {
+template <class Char>
+void GrowChecked(Text<Char>& buffer, std::size_t size) {
   buffer.reserve(size);
   while (buffer.size() < size) {
     buffer.resize(std::min(size, buffer.size() + 4 * kCheckEvery));
@@ -134,8 +143,9 @@ void GrowChecked(NumberText& buffer, std::size_t size) {
 // The first column at or after `from` (counted from the left) whose value is not 9, or `to`
 // when every column in [from, to) is 9. For a difference a 9 means equal digit values, so this
 // finds where two operands first differ; for a sum it finds where a carry stops running.
-std::size_t FirstColumnNotNine(const Operand& first, const Operand& second, bool difference,
-                               std::size_t from, std::size_t to) {
+template <class Char>
+std::size_t FirstColumnNotNine(const Operand<Char>& first, const Operand<Char>& second,
+                               bool difference, std::size_t from, std::size_t to) {
   const std::size_t separator = first.SeparatorIndex();
   constexpr std::size_t kScan = 64;
   alignas(16) char16_t columns[kScan];
@@ -175,14 +185,15 @@ std::size_t FirstColumnNotNine(const Operand& first, const Operand& second, bool
 // the columns that make a carry (value >= 10) and p those that pass one on (value 9). Then
 // ((g << 1) | carry_in) + p, exclusive-or p, has bit k set exactly when a carry enters column
 // k, and the carry out of the block is g's top bit or the sum's overflow.
+template <class Char>
 class DigitLoop {
  public:
-  DigitLoop(const Operand& first, const Operand& second, bool difference)
+  DigitLoop(const Operand<Char>& first, const Operand<Char>& second, bool difference)
       : first_(first), second_(second), difference_(difference) {}
 
   // Writes the characters [from, length), character i at out[i - drop] for drop <= from, and
   // returns the carry out of column `from`; the characters before `from` are left to the caller.
-  unsigned Run(char16_t* out, std::size_t from = 0, std::size_t drop = 0) {
+  unsigned Run(Char* out, std::size_t from = 0, std::size_t drop = 0) {
     const std::size_t length = static_cast<std::size_t>(first_.Length());
     const std::size_t separator = first_.SeparatorIndex();
     unsigned carry = difference_ ? 1u : 0u;
@@ -191,8 +202,23 @@ class DigitLoop {
     std::size_t since_check = 0;
     while (end >= from + kBlock) {
       end -= kBlock;
-      Columns(first_, second_, difference_, end, kBlock, separator, columns);
-      carry = ResolveBlock(columns, out + (end - drop), carry);
+#if defined(__SSE2__)
+      if constexpr (sizeof(Char) == 1) {
+        if (Inside(first_, end) && Inside(second_, end) &&
+            (separator < end || separator >= end + kBlock)) {
+          carry = ResolveBytes(first_.body.data() + (end - first_.zeros_before),
+                               second_.body.data() + (end - second_.zeros_before), difference_,
+                               out + (end - drop), carry);
+        } else {
+          Columns(first_, second_, difference_, end, kBlock, separator, columns);
+          carry = ResolveBlock(columns, out + (end - drop), carry);
+        }
+      } else
+#endif
+      {
+        Columns(first_, second_, difference_, end, kBlock, separator, columns);
+        carry = ResolveBlock(columns, out + (end - drop), carry);
+      }
       since_check += kBlock;
       if (since_check >= kCheckEvery) {
         since_check = 0;
@@ -212,17 +238,75 @@ class DigitLoop {
  private:
   static constexpr std::size_t kBlock = 64;
 
-  static unsigned ResolveSerial(const char16_t* columns, char16_t* out, std::size_t count,
+  // Whether the columns [start, start + kBlock) of the operand all lie in its body.
+  static bool Inside(const Operand<Char>& operand, std::size_t start) {
+    return start >= operand.zeros_before &&
+           start - operand.zeros_before + kBlock <= operand.body.size();
+  }
+
+#if defined(__SSE2__)
+  // ResolveBlock for bytes whose block lies in both bodies and holds no separator: the columns
+  // are built from the characters a[0, 64) and b[0, 64) and resolved in byte lanes, sixteen at
+  // a time, without the buffer of columns. The same carries as in ResolveBlock.
+  static unsigned ResolveBytes(const char* a, const char* b, bool difference, char* out,
+                               unsigned carry_in) {
+    const __m128i zero_char = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i ten = _mm_set1_epi8(10);
+    // DigitValue in each lane: c - '0' where that is 0..9 as an unsigned byte, else 0.
+    auto digits = [&](const char* at) {
+      const __m128i d =
+          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero_char);
+      return _mm_and_si128(d, _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d));
+    };
+    __m128i columns[4];
+    std::uint64_t make = 0, pass = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i da = digits(a + 16 * part);
+      const __m128i db = digits(b + 16 * part);
+      const __m128i v =
+          difference ? _mm_sub_epi8(_mm_add_epi8(da, nine), db) : _mm_add_epi8(da, db);
+      columns[part] = v;  // 0..18, so the signed comparisons hold
+      make |= static_cast<std::uint64_t>(
+                  static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, nine))))
+              << (16 * part);
+      pass |= static_cast<std::uint64_t>(
+                  static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nine))))
+              << (16 * part);
+    }
+    const std::uint64_t g = Reverse(make);
+    const std::uint64_t p = Reverse(pass);
+    std::uint64_t sum = 0;
+    const bool overflow_shift = __builtin_add_overflow(g << 1, p, &sum);
+    const bool overflow_in = __builtin_add_overflow(sum, std::uint64_t{carry_in}, &sum);
+    const std::uint64_t carries = Reverse(sum ^ p);  // bit k: a carry enters column k
+    // Byte k of each half selects bit k of that half's eight carry bits.
+    const __m128i lane_bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+    for (int part = 0; part < 4; ++part) {
+      const std::uint64_t bits = carries >> (16 * part);
+      const __m128i spread =
+          _mm_set_epi64x(static_cast<long long>(((bits >> 8) & 0xFF) * 0x0101010101010101ULL),
+                         static_cast<long long>((bits & 0xFF) * 0x0101010101010101ULL));
+      const __m128i carry = _mm_cmpeq_epi8(_mm_and_si128(spread, lane_bit), lane_bit);
+      __m128i v = _mm_sub_epi8(columns[part], carry);
+      v = _mm_sub_epi8(v, _mm_and_si128(_mm_cmpgt_epi8(v, nine), ten));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), _mm_add_epi8(v, zero_char));
+    }
+    return static_cast<unsigned>((g >> 63) | (overflow_shift || overflow_in ? 1u : 0u));
+  }
+#endif
+
+  static unsigned ResolveSerial(const char16_t* columns, Char* out, std::size_t count,
                                 unsigned carry) {
     for (std::size_t i = count; i-- > 0;) {
       const unsigned v = columns[i] + carry;
       carry = v > 9 ? 1u : 0u;
-      out[i] = static_cast<char16_t>(u'0' + v - 10 * carry);
+      out[i] = static_cast<Char>(unsigned{'0'} + v - 10 * carry);
     }
     return carry;
   }
 
-  static unsigned ResolveBlock(const char16_t* columns, char16_t* out, unsigned carry_in) {
+  static unsigned ResolveBlock(const char16_t* columns, Char* out, unsigned carry_in) {
 #if defined(__SSE2__)
     const __m128i nine = _mm_set1_epi16(9);
     const __m128i ten = _mm_set1_epi16(10);
@@ -253,7 +337,12 @@ class DigitLoop {
       __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + 8 * part));
       v = _mm_sub_epi16(v, carry);
       v = _mm_sub_epi16(v, _mm_and_si128(_mm_cmpgt_epi16(v, nine), ten));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * part), _mm_add_epi16(v, zero_char));
+      v = _mm_add_epi16(v, zero_char);
+      if constexpr (sizeof(Char) == 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * part), v);
+      } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * part), _mm_packus_epi16(v, v));
+      }
     }
     return static_cast<unsigned>((g >> 63) | (overflow_shift || overflow_in ? 1u : 0u));
 #else
@@ -268,21 +357,22 @@ class DigitLoop {
     return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
   }
 
-  const Operand& first_;
-  const Operand& second_;
+  const Operand<Char>& first_;
+  const Operand<Char>& second_;
   const bool difference_;
 };
 
 // The digit sum of two aligned operands, with the first operand's separator, written into
 // buffer from begin on: a leading '1' when the sum carries out of its first column and
 // `carry_room` is set, else the digits; returns where the sum starts.
-std::size_t DigitSum(const Operand& first, const Operand& second, NumberText& buffer,
+template <class Char>
+std::size_t DigitSum(const Operand<Char>& first, const Operand<Char>& second, Text<Char>& buffer,
                      std::size_t begin, bool carry_room) {
   const std::size_t digits = begin + (carry_room ? 1 : 0);
   GrowChecked(buffer, digits + static_cast<std::size_t>(first.Length()));
-  char16_t* out = buffer.data() + digits;
-  if (DigitLoop(first, second, false).Run(out) == 0) return digits;
-  out[-1] = u'1';
+  Char* out = buffer.data() + digits;
+  if (DigitLoop<Char>(first, second, false).Run(out) == 0) return digits;
+  out[-1] = Ch<Char>('1');
   return begin;
 }
 
@@ -293,21 +383,22 @@ std::size_t DigitSum(const Operand& first, const Operand& second, NumberText& bu
 // passes the carry on. The loop builds none of them, and the zeros before the separator are
 // not written at all: the normal form would drop them. Equal operands give "0" and the
 // separator, which the normal form reads as it reads any run of zeros around one.
-void DigitDifference(const Operand& larger, const Operand& smaller, NumberText& buffer,
+template <class Char>
+void DigitDifference(const Operand<Char>& larger, const Operand<Char>& smaller, Text<Char>& buffer,
                      std::size_t begin, std::size_t first_difference) {
   const auto length = static_cast<std::size_t>(larger.Length());
   const std::size_t separator = larger.SeparatorIndex();
   if (first_difference == length) {
     buffer.resize(begin + 2);
-    buffer[begin] = u'0';
+    buffer[begin] = Ch<Char>('0');
     buffer[begin + 1] = larger.SeparatorChar();
     return;
   }
   const std::size_t drop = std::min(first_difference, separator);
   GrowChecked(buffer, begin + length - drop);
-  char16_t* out = buffer.data() + begin;
-  DigitLoop(larger, smaller, true).Run(out, first_difference, drop);
-  std::fill_n(out, first_difference - drop, u'0');
+  Char* out = buffer.data() + begin;
+  DigitLoop<Char>(larger, smaller, true).Run(out, first_difference, drop);
+  std::fill_n(out, first_difference - drop, Ch<Char>('0'));
   if (separator < first_difference) out[separator - drop] = larger.SeparatorChar();
 }
 
@@ -316,7 +407,8 @@ void DigitDifference(const Operand& larger, const Operand& smaller, NumberText& 
 // columns on the left, usually the first two. `difference` selects 9 + first − second columns.
 // A run of 9 columns longer than a few blocks is not followed to its end: the answer is then
 // "not plain", which costs the normal form one move of the digits instead of a second pass.
-bool PlainLead(const Operand& first, const Operand& second, bool difference) {
+template <class Char>
+bool PlainLead(const Operand<Char>& first, const Operand<Char>& second, bool difference) {
   const std::size_t length = static_cast<std::size_t>(first.Length());
   const std::size_t separator = first.SeparatorIndex();
   auto column = [&](std::size_t i) -> unsigned {
@@ -333,10 +425,11 @@ bool PlainLead(const Operand& first, const Operand& second, bool difference) {
   return difference ? lead >= 11 : (lead >= 1 && lead <= 9);
 }
 
-Result Run(Operation operation, NumberView first_text, NumberView second_text) {
+template <class Char>
+BasicResult<Text<Char>> Run(Operation operation, View<Char> first_text, View<Char> second_text) {
   const detail::SeparatorScan scan_first = detail::ScanSeparators(first_text);
-  Operand first(first_text, scan_first.first);
-  Operand second(second_text, kNoSeparator);
+  Operand<Char> first(first_text, scan_first.first);
+  Operand<Char> second(second_text, kNoSeparator);
   bool first_forced_negative = false;  // the "-" the addition puts before two negatives
   std::size_t minus_count = 0;         // "-" put before the result by the hand-offs
   bool aligned_once = false;
@@ -381,8 +474,8 @@ Result Run(Operation operation, NumberView first_text, NumberView second_text) {
   if (!detail::FitsText(longest)) return {{}, Outcome::kTooLong};
   bool negative = false;
   std::size_t first_difference = 0;
-  const Operand* larger = &first;
-  const Operand* smaller = &second;
+  const Operand<Char>* larger = &first;
+  const Operand<Char>* smaller = &second;
   if (operation == Operation::kSubtract) {
     // The ordering: the first column, from the left, whose digit values differ.
     const std::size_t length = static_cast<std::size_t>(first.Length());
@@ -400,8 +493,9 @@ Result Run(Operation operation, NumberView first_text, NumberView second_text) {
                      PlainLead(*larger, *smaller, operation == Operation::kSubtract);
   const std::size_t signs = minus_count + (negative ? 1 : 0);
   const std::size_t room = plain ? signs : signs + 2;
-  NumberText buffer;
+  Text<Char> buffer;
   buffer.reserve(static_cast<std::size_t>(longest) + 1);
+  detail::AskForHugePages(buffer);
   buffer.resize(room);
   std::size_t begin = room;
   if (operation == Operation::kAdd) {
@@ -413,7 +507,8 @@ Result Run(Operation operation, NumberView first_text, NumberView second_text) {
   return {std::move(buffer), Outcome::kAccepted};
 }
 
-Result Guarded(Operation operation, NumberView first, NumberView second) {
+template <class Char>
+BasicResult<Text<Char>> Guarded(Operation operation, View<Char> first, View<Char> second) {
   return GuardedResult([&] { return Run(operation, first, second); });
 }
 
@@ -426,5 +521,17 @@ Result AddNumbers(NumberView first, NumberView second) {
 Result SubtractNumbers(NumberView first, NumberView second) {
   return Guarded(Operation::kSubtract, first, second);
 }
+
+namespace bytes {
+
+ByteResult AddNumbers(ByteView first, ByteView second) {
+  return Guarded(Operation::kAdd, first, second);
+}
+
+ByteResult SubtractNumbers(ByteView first, ByteView second) {
+  return Guarded(Operation::kSubtract, first, second);
+}
+
+}  // namespace bytes
 
 }  // namespace Module1

@@ -28,10 +28,11 @@ Outcome Guarded(Work&& work) {
 // The result of `operation()`, or the empty text refused as kOutOfMemory when it fails to
 // allocate.
 template <class Operation>
-Result GuardedResult(Operation&& operation) {
-  Result result;
+auto GuardedResult(Operation&& operation) -> decltype(operation()) {
+  using R = decltype(operation());
+  R result;
   const Outcome outcome = Guarded([&] { result = operation(); });
-  if (outcome != Outcome::kAccepted) return Result{NumberText(), outcome};
+  if (outcome != Outcome::kAccepted) return R{{}, outcome};
   return result;
 }
 

@@ -32,12 +32,22 @@ enum class Outcome {
 };
 
 // What an operation gives back: its text (empty when refused) and whether it was accepted.
-struct Result {
-  NumberText text;
+template <class Text>
+struct BasicResult {
+  Text text;
   Outcome outcome = Outcome::kAccepted;
 
   bool accepted() const { return outcome == Outcome::kAccepted; }
 };
+using Result = BasicResult<NumberText>;
+
+// Texts of bytes, one byte a character, for callers that hold their texts as bytes (the line
+// tool reads them so). The four operations take them too: on texts of ASCII characters they
+// give byte for character what they give on the same texts in UTF-16. Any other byte counts
+// as a character that is neither a digit nor a separator, as any other unit does.
+using ByteText = std::string;
+using ByteView = std::string_view;
+using ByteResult = BasicResult<ByteText>;
 
 // The message box a refusal is reported with.
 enum class MessageIcon { kExclamation, kInformation };
@@ -101,6 +111,14 @@ Result MultiplyNumbers(NumberView first, NumberView second);
 // The quotient rounded half up to `precision` digits after the separator (a negative precision
 // gives the whole part unrounded); a quotient that comes out exactly keeps its own digits.
 Result DivideNumbers(NumberView dividend, NumberView divisor, std::int32_t precision);
+
+// The same four on texts of bytes (see ByteText).
+namespace bytes {
+ByteResult AddNumbers(ByteView first, ByteView second);
+ByteResult SubtractNumbers(ByteView first, ByteView second);
+ByteResult MultiplyNumbers(ByteView first, ByteView second);
+ByteResult DivideNumbers(ByteView dividend, ByteView divisor, std::int32_t precision);
+}  // namespace bytes
 
 // The length of the text DivideNumbers writes with all `precision` fraction digits (the whole
 // part alone for a negative precision), found without dividing: exact before the normal form

@@ -21,23 +21,31 @@
 namespace Module1 {
 namespace {
 
-using detail::SplitOperand;
+using detail::BasicSplitOperand;
+using detail::Ch;
+using detail::Text;
+using detail::View;
 
-Result Refused(Outcome outcome) { return {{}, outcome}; }
+template <class Char>
+BasicResult<Text<Char>> Refused(Outcome outcome) {
+  return {{}, outcome};
+}
 
 // The sign, then the digits of `value` with the separator placed `fraction` digits from their
 // end (zeros filled in front when there are fewer digits), then the normal form. With no
 // fraction digits, the separator ends the text when `separator` is not 0. The digits are
 // written once, straight into the result, and the room left in front is what the normal form
 // puts there (a "-", a "0" before the separator), so it moves nothing.
-NumberText PlaceSeparator(const magnitude::Natural& value, std::uint64_t fraction,
-                          char16_t separator, bool negative) {
+template <class Char>
+Text<Char> PlaceSeparator(const magnitude::Natural& value, std::uint64_t fraction, Char separator,
+                          bool negative) {
   const std::size_t fraction_count = static_cast<std::size_t>(fraction);
   const std::size_t count = magnitude::DigitCount(value);
   const bool zero_in_front = fraction_count > 0 && count <= fraction_count;
   const std::size_t room = (negative ? 1u : 0u) + (zero_in_front ? 1u : 0u);
-  NumberText text;
+  Text<Char> text;
   text.reserve(room + std::max(count, fraction_count) + 1);
+  detail::AskForHugePages(text);
   text.resize(room);
   if (fraction_count == 0) {
     magnitude::AppendDigits(value, text);
@@ -46,7 +54,7 @@ NumberText PlaceSeparator(const magnitude::Natural& value, std::uint64_t fractio
     magnitude::AppendDigits(value, text, separator, fraction_count);
   } else {
     text.push_back(separator);
-    text.append(fraction_count - count, u'0');
+    text.append(fraction_count - count, Ch<Char>('0'));
     magnitude::AppendDigits(value, text);
   }
   detail::NormalizeInPlace(text, room, negative, 0);
@@ -55,25 +63,31 @@ NumberText PlaceSeparator(const magnitude::Natural& value, std::uint64_t fractio
 
 // The digit string integer + fraction of an operand: a view of the text when it is one piece,
 // else a copy in `storage`. Leading zero-valued characters may stay; they add nothing.
-std::u16string_view DigitString(const SplitOperand& operand, std::u16string& storage) {
+template <class Char>
+View<Char> DigitString(const BasicSplitOperand<Char>& operand, Text<Char>& storage) {
   if (operand.fraction.empty()) return operand.integer;
   if (operand.integer.empty()) return operand.fraction;
   storage = detail::SignificantDigits(operand);
   return storage;
 }
 
-Result Multiply(NumberView first, NumberView second) {
-  const SplitOperand a = detail::Split(first);
-  if (a.two_separators) return Refused(Outcome::kTwoSeparators);
-  const SplitOperand b = detail::Split(second);
-  if (b.two_separators) return Refused(Outcome::kTwoSeparators);
-  const char16_t separator = b.separator != 0 ? b.separator : a.separator != 0 ? a.separator : u',';
+template <class Char>
+BasicResult<Text<Char>> Multiply(View<Char> first, View<Char> second) {
+  const BasicSplitOperand<Char> a = detail::Split(first);
+  if (a.two_separators) return Refused<Char>(Outcome::kTwoSeparators);
+  const BasicSplitOperand<Char> b = detail::Split(second);
+  if (b.two_separators) return Refused<Char>(Outcome::kTwoSeparators);
+  const Char separator = b.separator != 0   ? b.separator
+                         : a.separator != 0 ? a.separator
+                                            : Ch<Char>(',');
   const std::uint64_t fraction = a.fraction.size() + b.fraction.size();
   const bool negative = a.negative != b.negative;
   // The product has at most as many digits as the operands' significant digits together.
   const std::uint64_t digit_bound =
       std::max<std::uint64_t>(detail::SignificantLength(a) + detail::SignificantLength(b), 1);
-  if (!detail::FitsText(3 + std::max(digit_bound, fraction))) return Refused(Outcome::kTooLong);
+  if (!detail::FitsText(3 + std::max(digit_bound, fraction))) {
+    return Refused<Char>(Outcome::kTooLong);
+  }
   // An empty first digit string runs no row of the long multiplication: its total is the bare
   // "0". Otherwise the rows are summed by the addition, whose whole sum ends with ",".
   const bool no_rows = a.integer.empty() && a.fraction.empty();
@@ -81,8 +95,8 @@ Result Multiply(NumberView first, NumberView second) {
   // digits the last tenth; each kernel reports its own part.
   magnitude::Natural product;
   if (!no_rows) {
-    std::u16string a_storage;
-    std::u16string b_storage;
+    Text<Char> a_storage;
+    Text<Char> b_storage;
     magnitude::Natural a_limbs;
     magnitude::Natural b_limbs;
     {
@@ -96,7 +110,7 @@ Result Multiply(NumberView first, NumberView second) {
     const magnitude::ProgressStage stage(0.1, 0.9);
     product = magnitude::Multiply(a_limbs, b_limbs);
   }
-  const char16_t trailing = no_rows ? char16_t{0} : u',';
+  const Char trailing = no_rows ? Char{0} : Ch<Char>(',');
   const magnitude::ProgressStage writing(0.9, 1.0);
   return {PlaceSeparator(product, fraction, fraction == 0 ? trailing : separator, negative),
           Outcome::kAccepted};
@@ -108,8 +122,8 @@ struct Scaled {
   magnitude::Natural numerator;
   magnitude::Natural denominator;
 };
-Scaled ScaleFraction(std::u16string_view n_digits, std::u16string_view d_digits,
-                     std::int64_t shift) {
+template <class Char>
+Scaled ScaleFraction(View<Char> n_digits, View<Char> d_digits, std::int64_t shift) {
   const auto guard = static_cast<std::size_t>(magnitude::kLimbDigits);
   if (shift >= 0) {
     return {magnitude::FromDigits(n_digits, static_cast<std::size_t>(shift) + guard),
@@ -121,9 +135,10 @@ Scaled ScaleFraction(std::u16string_view n_digits, std::u16string_view d_digits,
 
 // The significant digits of an operand (integer then fraction part, leading zero-valued
 // characters dropped) read one value at a time, without copying them.
+template <class Char>
 class SignificantView {
  public:
-  explicit SignificantView(const SplitOperand& operand) {
+  explicit SignificantView(const BasicSplitOperand<Char>& operand) {
     const std::size_t total = detail::SignificantLength(operand);
     if (total > operand.fraction.size()) {
       head_ = operand.integer.substr(operand.integer.size() - (total - operand.fraction.size()));
@@ -138,13 +153,14 @@ class SignificantView {
   }
 
  private:
-  std::u16string_view head_;
-  std::u16string_view tail_;
+  View<Char> head_;
+  View<Char> tail_;
 };
 
 // Whether n ≥ m for the digit strings n and m read as numbers of equally many digits (the
 // shorter one with zeros appended): the first differing digit decides.
-bool LeadsAtLeast(const SignificantView& n, const SignificantView& m) {
+template <class Char>
+bool LeadsAtLeast(const SignificantView<Char>& n, const SignificantView<Char>& m) {
   const std::size_t common = std::min(n.size(), m.size());
   for (std::size_t i = 0; i < common; ++i) {
     if (n[i] != m[i]) return n[i] > m[i];
@@ -165,9 +181,10 @@ struct QuotientShape {
 // fraction lengths fa, fb, the quotient is X / Y with X = N·10^fb < 10^(dN + fb) and
 // Y = M·10^fa < 10^(dM + fa). With e = (dN + fb) - (dM + fa), 10^(e-1) ≤ X / Y < 10^(e+1),
 // and X / Y ≥ 10^e exactly when N ≥ M read as numbers of equally many digits.
-QuotientShape ShapeOfQuotient(const SplitOperand& a, const SplitOperand& b) {
-  const SignificantView n(a);
-  const SignificantView m(b);
+template <class Char>
+QuotientShape ShapeOfQuotient(const BasicSplitOperand<Char>& a, const BasicSplitOperand<Char>& b) {
+  const SignificantView<Char> n(a);
+  const SignificantView<Char> m(b);
   QuotientShape shape;
   shape.negative = a.negative != b.negative;
   const auto e = static_cast<std::int64_t>(n.size() + b.fraction.size()) -
@@ -189,14 +206,15 @@ std::uint64_t TextLength(const QuotientShape& shape, std::int64_t precision) {
   return sign + shape.whole_digits + 1 + static_cast<std::uint64_t>(precision);
 }
 
-Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
-  const SplitOperand a = detail::Split(dividend);
-  if (a.two_separators) return Refused(Outcome::kTwoSeparators);
-  const SplitOperand b = detail::Split(divisor);
-  if (b.two_separators) return Refused(Outcome::kTwoSeparators);
+template <class Char>
+BasicResult<Text<Char>> Divide(View<Char> dividend, View<Char> divisor, std::int32_t precision) {
+  const BasicSplitOperand<Char> a = detail::Split(dividend);
+  if (a.two_separators) return Refused<Char>(Outcome::kTwoSeparators);
+  const BasicSplitOperand<Char> b = detail::Split(divisor);
+  if (b.two_separators) return Refused<Char>(Outcome::kTwoSeparators);
   const std::size_t divisor_digits = detail::SignificantLength(b);
-  if (divisor_digits == 0) return Refused(Outcome::kZeroDivisor);
-  const char16_t separator = b.separator != 0 ? b.separator : u',';
+  if (divisor_digits == 0) return Refused<Char>(Outcome::kZeroDivisor);
+  const Char separator = b.separator != 0 ? b.separator : Ch<Char>(',');
   const bool negative = a.negative != b.negative;
   const std::size_t dividend_digits = detail::SignificantLength(a);
   if (dividend_digits == 0)
@@ -210,10 +228,10 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
   auto fits = [&](std::int64_t fraction_digits) {
     return detail::FitsText(TextLength(shape, fraction_digits));
   };
-  std::u16string n_storage;
-  std::u16string m_storage;
-  const std::u16string_view n_digits = DigitString(a, n_storage);
-  const std::u16string_view m_digits = DigitString(b, m_storage);
+  Text<Char> n_storage;
+  Text<Char> m_storage;
+  const View<Char> n_digits = DigitString(a, n_storage);
+  const View<Char> m_digits = DigitString(b, m_storage);
 
   // The quotient truncated to `digits` fraction digits, as limbs, with what its rounding needs
   // of the remainder.
@@ -237,7 +255,7 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
   };
 
   if (precision < 0) {
-    if (!fits(-1)) return Refused(Outcome::kTooLong);
+    if (!fits(-1)) return Refused<Char>(Outcome::kTooLong);
     return {text_of(quotient_at(0).quotient, 0), Outcome::kAccepted};
   }
   // A quotient that comes out exactly has no more fraction digits than the reduced
@@ -247,11 +265,11 @@ Result Divide(NumberView dividend, NumberView divisor, std::int32_t precision) {
   // and its text is the same. So the quotient at the bound is tried first only when it is much
   // shorter (it then costs at most a quarter more), or when `precision` digits would not fit.
   if (precision > exact_bound && (precision / 4 >= exact_bound || !fits(precision))) {
-    if (!fits(exact_bound)) return Refused(Outcome::kTooLong);
+    if (!fits(exact_bound)) return Refused<Char>(Outcome::kTooLong);
     const magnitude::RoundingQuotient early = quotient_at(exact_bound);
     if (early.exact) return {text_of(early.quotient, exact_bound), Outcome::kAccepted};
   }
-  if (!fits(precision)) return Refused(Outcome::kTooLong);
+  if (!fits(precision)) return Refused<Char>(Outcome::kTooLong);
   magnitude::RoundingQuotient rounded = quotient_at(precision);
   if (rounded.half_or_more) magnitude::Increment(rounded.quotient);
   return {text_of(rounded.quotient, precision), Outcome::kAccepted};
@@ -267,9 +285,21 @@ Result DivideNumbers(NumberView dividend, NumberView divisor, std::int32_t preci
   return GuardedResult([&] { return Divide(dividend, divisor, precision); });
 }
 
+namespace bytes {
+
+ByteResult MultiplyNumbers(ByteView first, ByteView second) {
+  return GuardedResult([&] { return Multiply(first, second); });
+}
+
+ByteResult DivideNumbers(ByteView dividend, ByteView divisor, std::int32_t precision) {
+  return GuardedResult([&] { return Divide(dividend, divisor, precision); });
+}
+
+}  // namespace bytes
+
 std::uint64_t QuotientLength(NumberView dividend, NumberView divisor, std::int32_t precision) {
-  const SplitOperand a = detail::Split(dividend);
-  const SplitOperand b = detail::Split(divisor);
+  const BasicSplitOperand<char16_t> a = detail::Split(dividend);
+  const BasicSplitOperand<char16_t> b = detail::Split(divisor);
   if (a.two_separators || b.two_separators || detail::SignificantLength(b) == 0) return 0;
   if (detail::SignificantLength(a) == 0) return (a.negative != b.negative ? 1 : 0) + 2;
   return TextLength(ShapeOfQuotient(a, b), precision);

@@ -1,6 +1,7 @@
 // The number text rules: digit values, the normal form, the decimal alignment, the comparison
 // of integer parts and the refusal messages.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -14,29 +15,61 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace Module1 {
 namespace detail {
 
-std::size_t FindSeparator(std::u16string_view text, std::size_t from) {
-  const char16_t* chars = text.data();
+namespace {
+
+// How many characters one vector load holds, and the mask of those of them that are
+// separators: "," is 0x2C and "." is 0x2E, so a character is one exactly when it reads 0x2E
+// with bit 1 set.
+#if defined(__SSE2__)
+template <class Char>
+struct SeparatorLanes;
+
+template <>
+struct SeparatorLanes<char16_t> {
+  static constexpr std::size_t kLanes = 8;
+  static __m128i Hits(const char16_t* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(2)), _mm_set1_epi16(u'.'));
+  }
+};
+
+template <>
+struct SeparatorLanes<char> {
+  static constexpr std::size_t kLanes = 16;
+  static __m128i Hits(const char* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('.'));
+  }
+};
+#endif
+
+}  // namespace
+
+template <class Char>
+std::size_t FindSeparator(View<Char> text, std::size_t from) {
+  const Char* chars = text.data();
   const std::size_t n = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
-  // 32 characters at a time while none is a separator: "," is 0x2C and "." is 0x2E, so a
-  // character is one exactly when it reads 0x2E with bit 1 set.
-  const __m128i bit1 = _mm_set1_epi16(2);
-  const __m128i point = _mm_set1_epi16(u'.');
-  auto hits = [&](std::size_t at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
-    return _mm_cmpeq_epi16(_mm_or_si128(v, bit1), point);
-  };
+  // Four loads at a time while none holds a separator.
+  using Lanes = SeparatorLanes<Char>;
+  constexpr std::size_t kStep = 4 * Lanes::kLanes;
   // In stretches, with a check for a cancelled calculation between them.
   constexpr std::size_t kStretch = magnitude::cutoffs::kTextCheckDigits;
-  for (bool found = false; !found && i + 32 <= n;) {
+  for (bool found = false; !found && i + kStep <= n;) {
     const std::size_t stop = n - i > kStretch ? i + kStretch : n;
-    for (; i + 32 <= stop; i += 32) {
-      const __m128i any = _mm_or_si128(_mm_or_si128(hits(i), hits(i + 8)),
-                                       _mm_or_si128(hits(i + 16), hits(i + 24)));
+    for (; i + kStep <= stop; i += kStep) {
+      constexpr std::size_t k = Lanes::kLanes;
+      const __m128i any = _mm_or_si128(
+          _mm_or_si128(Lanes::Hits(chars + i), Lanes::Hits(chars + i + k)),
+          _mm_or_si128(Lanes::Hits(chars + i + 2 * k), Lanes::Hits(chars + i + 3 * k)));
       if (_mm_movemask_epi8(any) != 0) {
         found = true;
         break;
@@ -51,16 +84,18 @@ std::size_t FindSeparator(std::u16string_view text, std::size_t from) {
   return kNoSeparator;
 }
 
-SeparatorScan ScanSeparators(std::u16string_view text) {
+template <class Char>
+SeparatorScan ScanSeparators(View<Char> text) {
   SeparatorScan scan;
   scan.first = FindSeparator(text, 0);
   scan.two = scan.first != kNoSeparator && FindSeparator(text, scan.first + 1) != kNoSeparator;
   return scan;
 }
 
-SplitOperand Split(std::u16string_view text) {
-  SplitOperand operand;
-  if (!text.empty() && text.front() == u'-') {
+template <class Char>
+BasicSplitOperand<Char> Split(View<Char> text) {
+  BasicSplitOperand<Char> operand;
+  if (!text.empty() && text.front() == Ch<Char>('-')) {
     operand.negative = true;
     text.remove_prefix(1);
   }
@@ -78,7 +113,8 @@ SplitOperand Split(std::u16string_view text) {
 
 namespace {
 
-std::size_t LeadingZeroValued(std::u16string_view text) {
+template <class Char>
+std::size_t LeadingZeroValued(View<Char> text) {
   std::size_t i = 0;
   while (i < text.size() && Digit(text[i]) == 0) ++i;
   return i;
@@ -86,15 +122,17 @@ std::size_t LeadingZeroValued(std::u16string_view text) {
 
 }  // namespace
 
-std::size_t SignificantLength(const SplitOperand& operand) {
+template <class Char>
+std::size_t SignificantLength(const BasicSplitOperand<Char>& operand) {
   const std::size_t lead = LeadingZeroValued(operand.integer);
   if (lead < operand.integer.size()) return operand.integer.size() - lead + operand.fraction.size();
   return operand.fraction.size() - LeadingZeroValued(operand.fraction);
 }
 
-std::u16string SignificantDigits(const SplitOperand& operand) {
+template <class Char>
+Text<Char> SignificantDigits(const BasicSplitOperand<Char>& operand) {
   const std::size_t lead = LeadingZeroValued(operand.integer);
-  std::u16string digits;
+  Text<Char> digits;
   if (lead < operand.integer.size()) {
     digits.reserve(operand.integer.size() - lead + operand.fraction.size());
     digits.append(operand.integer.substr(lead));
@@ -105,16 +143,18 @@ std::u16string SignificantDigits(const SplitOperand& operand) {
   return digits;
 }
 
-void NormalizeInPlace(std::u16string& buffer, std::size_t begin, bool negative,
+template <class Char>
+void NormalizeInPlace(Text<Char>& buffer, std::size_t begin, bool negative,
                       std::size_t minus_count) {
+  constexpr Char kZero = Ch<Char>('0');
   std::size_t end = buffer.size();
   // Leading zeros go, but never the last character.
   std::size_t start = begin;
-  while (start + 1 < end && buffer[start] == u'0') ++start;
+  while (start + 1 < end && buffer[start] == kZero) ++start;
   // Trailing fraction zeros go when a separator stands somewhere before them.
-  if (end > start && buffer[end - 1] == u'0') {
+  if (end > start && buffer[end - 1] == kZero) {
     std::size_t last = end - 1;
-    while (last > start && buffer[last - 1] == u'0') --last;
+    while (last > start && buffer[last - 1] == kZero) --last;
     // [last, end) are zeros; the character before them decides, else a separator further left.
     bool separator_before = false;
     for (std::size_t i = last; i-- > start;) {
@@ -130,15 +170,45 @@ void NormalizeInPlace(std::u16string& buffer, std::size_t begin, bool negative,
   const std::size_t prefix = minus_count + (negative ? 1 : 0) + (zero_in_front ? 1 : 0);
   buffer.resize(end);
   if (prefix > start) {
-    buffer.insert(0, prefix - start, u'0');
+    buffer.insert(0, prefix - start, kZero);
     start = prefix;
   }
   std::size_t at = start - prefix;
   std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(at), minus_count + (negative ? 1 : 0),
-              u'-');
-  if (zero_in_front) buffer[start - 1] = u'0';
+              Ch<Char>('-'));
+  if (zero_in_front) buffer[start - 1] = kZero;
   buffer.erase(0, at);
 }
+
+template <class Char>
+void AskForHugePages(Text<Char>& text) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  const std::size_t bytes = text.capacity() * sizeof(Char);
+  if (bytes < 2 * kHuge) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)text;
+#endif
+}
+
+template void AskForHugePages(Text<char16_t>&);
+template void AskForHugePages(Text<char>&);
+template std::size_t FindSeparator(View<char16_t>, std::size_t);
+template std::size_t FindSeparator(View<char>, std::size_t);
+template SeparatorScan ScanSeparators(View<char16_t>);
+template SeparatorScan ScanSeparators(View<char>);
+template BasicSplitOperand<char16_t> Split(View<char16_t>);
+template BasicSplitOperand<char> Split(View<char>);
+template std::size_t SignificantLength(const BasicSplitOperand<char16_t>&);
+template std::size_t SignificantLength(const BasicSplitOperand<char>&);
+template Text<char16_t> SignificantDigits(const BasicSplitOperand<char16_t>&);
+template Text<char> SignificantDigits(const BasicSplitOperand<char>&);
+template void NormalizeInPlace(Text<char16_t>&, std::size_t, bool, std::size_t);
+template void NormalizeInPlace(Text<char>&, std::size_t, bool, std::size_t);
 
 }  // namespace detail
 

@@ -266,13 +266,52 @@ void Reserve(std::string& out, std::size_t more) {
 constexpr std::size_t kFields = 5;
 struct Fields {
   std::string_view field[kFields];
+  // Whether every byte of the field is ASCII (a missing field is); false for the last field
+  // when it is there, as it is not scanned.
+  bool ascii[kFields] = {true, true, true, true, true};
 };
+
+// The index of the first TAB (or LF, with or_lf) at or after `from`, or npos; `ascii` tells
+// whether every byte from `from` to it (to the end when there is none) is ASCII. One pass for
+// both.
+std::size_t FindTab(std::string_view line, std::size_t from, bool& ascii, bool or_lf = false) {
+  const char* s = line.data();
+  const std::size_t n = line.size();
+  std::size_t i = from;
+  unsigned high = 0;  // the sign bits seen: set for a byte that is not ASCII
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i stops = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
+    if (or_lf) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const auto tabs = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (tabs != 0) {
+      const unsigned before = (tabs & (0u - tabs)) - 1;  // the lanes before the first TAB
+      ascii = high == 0 && (bits & before) == 0;
+      return i + static_cast<std::size_t>(__builtin_ctz(tabs));
+    }
+    high |= bits;
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == '\t' || (or_lf && b == '\n')) break;
+    high |= b & 0x80u;
+  }
+  ascii = high == 0;
+  return i < n ? i : std::string_view::npos;
+}
+
 Fields Split(std::string_view line) {
   Fields out;
   std::size_t start = 0;
-  for (std::string_view& f : out.field) {
-    const std::size_t tab = line.find('\t', start);
-    f = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+  for (std::size_t k = 0; k < kFields; ++k) {
+    bool ascii = true;
+    const std::size_t tab = k + 1 < kFields ? FindTab(line, start, ascii) : line.find('\t', start);
+    out.field[k] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    // The last field is not scanned, and no operation on bytes uses it.
+    out.ascii[k] = k + 1 < kFields && ascii;
     if (tab == std::string_view::npos) break;
     start = tab + 1;
   }
@@ -297,6 +336,57 @@ void AppendEscaped(std::u16string_view text, std::string& out) {
 
 void WriteEscaped(std::u16string_view text, ByteSink& sink) { Encode<true>(text, sink); }
 
+void ByteSink::Write(const char* bytes, std::size_t n) {
+  while (n > 0) {
+    if (room == end) room = Refill(room);
+    const std::size_t take = std::min(n, static_cast<std::size_t>(end - room));
+    std::memcpy(room, bytes, take);
+    room += take;
+    bytes += take;
+    n -= take;
+  }
+}
+
+namespace {
+
+// The index of the first byte at or after `from` that WriteEscapedBytes escapes, or
+// text.size(). Results of the operations hold none, so this is one pass over them.
+std::size_t NextEscape(std::string_view text, std::size_t from) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while none is below 0x20 (TAB, LF, CR among them) or "\".
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // Below 0x20 as unsigned: the saturating subtraction of 0x1F leaves 0 exactly there.
+    const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
+    const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    if (_mm_movemask_epi8(_mm_or_si128(low, slash)) != 0) break;
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned char c = s[i];
+    if (c == '\\' || c == '\t' || c == '\r' || c == '\n') return i;
+  }
+  return n;
+}
+
+}  // namespace
+
+void WriteEscapedBytes(std::string_view text, ByteSink& sink) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t stop = NextEscape(text, at);
+    sink.Write(text.data() + at, stop - at);
+    if (stop == text.size()) break;
+    const char c = text[stop];
+    const char escaped[2] = {'\\', c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n'};
+    sink.Write(escaped, 2);
+    at = stop + 1;
+  }
+}
+
 std::size_t FieldsUsed(std::string_view op) {
   if (op == "add" || op == "sub" || op == "mul" || op == "cmp") return 3;
   if (op == "div") return 4;
@@ -309,6 +399,8 @@ namespace {
 
 void OutOfMemory(Reply& reply) {
   reply.result = std::u16string();
+  reply.in_bytes = false;
+  reply.result_bytes = std::string();
   reply.messages.clear();
   reply.messages.push_back(Module1::kOutOfMemoryText);
 }
@@ -352,6 +444,31 @@ void Answer(std::string_view op, const Fields16& texts, Reply& reply) {
   }
 }
 
+// Runs an operation RunsOnBytes accepts on its byte fields into `reply`, as Answer does.
+void AnswerBytes(std::string_view op, const Fields8& texts, Reply& reply) {
+  const std::string_view a = texts[0], b = texts[1], c = texts[2];
+  reply.in_bytes = true;
+  Clock::time_point start;
+  Module1::ByteResult r;
+  if (op == "div") {
+    // The count is read as the Divide command reads its box, from its UTF-16 text.
+    const std::u16string count_text(c.begin(), c.end());
+    const std::int32_t precision = count::CountFromAnswer(count_text);
+    start = Clock::now();
+    r = Module1::bytes::DivideNumbers(a, b, precision);
+  } else {
+    start = Clock::now();
+    r = op == "add"   ? Module1::bytes::AddNumbers(a, b)
+        : op == "sub" ? Module1::bytes::SubtractNumbers(a, b)
+                      : Module1::bytes::MultiplyNumbers(a, b);
+  }
+  reply.elapsed = Clock::now() - start;
+  reply.result_bytes = std::move(r.text);
+  if (r.outcome != Module1::Outcome::kAccepted) {
+    reply.messages.push_back(Module1::MessageFor(r.outcome).text);
+  }
+}
+
 }  // namespace
 
 Reply RunDecoded(std::string_view op, const Fields16& texts) {
@@ -362,14 +479,68 @@ Reply RunDecoded(std::string_view op, const Fields16& texts) {
   return reply;
 }
 
+bool RunsOnBytes(std::string_view op) {
+  return op == "add" || op == "sub" || op == "mul" || op == "div";
+}
+
+bool IsAscii(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  // Eight bytes a word, four words a step, the high bits gathered.
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, s + i, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; i < n; ++i) {
+    if (s[i] >= 0x80) return false;
+  }
+  return true;
+}
+
+Reply RunBytes(std::string_view op, const Fields8& texts) {
+  Reply reply;
+  if (Module1::Guarded([&] { AnswerBytes(op, texts, reply); }) != Module1::Outcome::kAccepted) {
+    OutOfMemory(reply);
+  }
+  return reply;
+}
+
 Reply Run(std::string_view line) {
+  Reply reply = RunInPlace(line);
+  if (!reply.in_bytes) return reply;
+  // The line API answers in UTF-16; the bytes widen one to one.
+  try {
+    reply.result.assign(reply.result_bytes.begin(), reply.result_bytes.end());
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(reply);
+    return reply;
+  }
+  reply.in_bytes = false;
+  reply.result_bytes = std::string();
+  return reply;
+}
+
+Reply RunInPlace(std::string_view line) {
   const Fields fields = Split(line);
-  const std::string_view op = fields.field[0];
+  Request request;
+  request.op = fields.field[0];
+  for (std::size_t k = 1; k < FieldsUsed(request.op); ++k) {
+    request.fields[k - 1] = fields.field[k];
+    request.ascii = request.ascii && fields.ascii[k];
+  }
+  return RunRequest(request);
+}
+
+Reply RunRequest(const Request& request) {
+  const std::string_view op = request.op;
+  if (RunsOnBytes(op) && request.ascii) return RunBytes(op, request.fields);
   const std::size_t used = FieldsUsed(op);
   Fields16 texts;
   // The fields are decoded into one block, never more units than bytes, written once.
   std::size_t total = 0;
-  for (std::size_t k = 1; k < used; ++k) total += fields.field[k].size();
+  for (std::size_t k = 1; k < used; ++k) total += request.fields[k - 1].size();
   std::unique_ptr<char16_t[]> units;
   try {
     units.reset(new char16_t[std::max<std::size_t>(total, 1)]);
@@ -381,21 +552,60 @@ Reply Run(std::string_view line) {
   AskForHugePages(units.get(), total * sizeof(char16_t));
   char16_t* next = units.get();
   for (std::size_t k = 1; k < used; ++k) {
-    const std::size_t n = DecodeUtf8(fields.field[k], next);
+    const std::size_t n = DecodeUtf8(request.fields[k - 1], next);
     texts[k - 1] = std::u16string_view(next, n);
     next += n;
   }
   return RunDecoded(op, texts);
 }
 
+bool SplitRequest(std::string_view bytes, Request& request) {
+  request = Request();
+  // The next TAB or LF from `from` on, and whether it is an LF; npos when there is neither.
+  bool lf = false;
+  auto next_stop = [&](std::size_t from, bool& ascii) {
+    const std::size_t stop = FindTab(bytes, from, ascii, /*or_lf=*/true);
+    lf = stop != std::string_view::npos && bytes[stop] == '\n';
+    return stop;
+  };
+  // A piece that ends at the LF leaves the CR before it to the line end.
+  auto piece = [&](std::size_t from, std::size_t stop) {
+    std::string_view text = bytes.substr(from, stop - from);
+    if (lf && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+  };
+  bool ascii = true;
+  std::size_t stop = next_stop(0, ascii);
+  if (stop == std::string_view::npos) return false;
+  request.op = piece(0, stop);
+  const std::size_t used = FieldsUsed(request.op);
+  for (std::size_t k = 1; k < used && !lf; ++k) {
+    const std::size_t from = stop + 1;
+    stop = next_stop(from, ascii);
+    if (stop == std::string_view::npos) return false;
+    request.fields[k - 1] = piece(from, stop);
+    request.ascii = request.ascii && ascii;
+  }
+  if (!lf) {
+    stop = bytes.find('\n', stop + 1);
+    if (stop == std::string_view::npos) return false;
+  }
+  request.length = stop + 1;
+  return true;
+}
+
 std::size_t AnswerSize(const Reply& reply) {
-  std::size_t n = reply.result.size();
+  std::size_t n = reply.in_bytes ? reply.result_bytes.size() : reply.result.size();
   for (const std::u16string_view m : reply.messages) n += 1 + m.size();
   return n;
 }
 
 void WriteAnswer(const Reply& reply, ByteSink& sink) {
-  WriteEscaped(reply.result, sink);
+  if (reply.in_bytes) {
+    WriteEscapedBytes(reply.result_bytes, sink);
+  } else {
+    WriteEscaped(reply.result, sink);
+  }
   for (const std::u16string_view m : reply.messages) {
     if (sink.end == sink.room) sink.room = sink.Refill(sink.room);
     *sink.room++ = '\t';

@@ -43,6 +43,9 @@ class ByteSink {
   char* room = nullptr;
   char* end = nullptr;
   virtual char* Refill(char* d) = 0;
+  // Writes bytes[0, n) after what is in the sink: copied through its room, unless the sink
+  // can take a long run as it stands.
+  virtual void Write(const char* bytes, std::size_t n);
 
  protected:
   ~ByteSink() = default;
@@ -51,18 +54,48 @@ class ByteSink {
 // Writes what AppendEscaped appends.
 void WriteEscaped(std::u16string_view text, ByteSink& sink);
 
+// Writes a text of bytes with the same four escapes and every other byte as it stands: for an
+// ASCII text, what WriteEscaped writes for the same text in UTF-16. Runs without an escape
+// go to ByteSink::Write whole.
+void WriteEscapedBytes(std::string_view text, ByteSink& sink);
+
 struct Reply {
   bool known = true;  // false for an unknown operation: then result and messages are empty
   std::u16string result;
+  // From RunBytes: the result is these bytes instead, and `result` is empty.
+  bool in_bytes = false;
+  std::string result_bytes;
   std::vector<std::u16string_view> messages;  // the texts MessageFor gives
   // How long the operation itself took: UTF-16 texts in memory to a UTF-16 text in memory.
   std::chrono::nanoseconds elapsed{0};
 };
 
-// Runs one request; `line` is without its line end. A request the memory cannot hold, in
-// decoding its fields or in the operation, answers the empty result and the message of
+// Runs one request; `line` is without its line end. The reply holds its result in UTF-16,
+// also where the operation ran on bytes. A request the memory cannot hold, in decoding its
+// fields or in the operation, answers the empty result and the message of
 // Module1::Outcome::kOutOfMemory.
 Reply Run(std::string_view line);
+
+// The same, with the fields used where they lie in `line` when the operation runs on bytes and
+// they are ASCII; the reply then holds its result in bytes (Reply::in_bytes).
+Reply RunInPlace(std::string_view line);
+
+// A request line split where it lies: the operation, the fields it uses (missing ones empty)
+// and whether all of them are ASCII.
+struct Request {
+  std::string_view op;
+  std::array<std::string_view, 4> fields;
+  bool ascii = true;
+  std::size_t length = 0;  // of the line, its LF included
+};
+
+// Splits the line at the start of `bytes`, up to its first LF, as RunInPlace splits it without
+// its line end; the fields the operation does not use are passed over unread, but for the LF.
+// False, with nothing split, when `bytes` holds no LF.
+bool SplitRequest(std::string_view bytes, Request& request);
+
+// Answers a request as RunInPlace answers its line.
+Reply RunRequest(const Request& request);
 
 // How many fields the operation `op` reads, its own included (add: 3); 0 when it is unknown.
 std::size_t FieldsUsed(std::string_view op);
@@ -71,6 +104,15 @@ std::size_t FieldsUsed(std::string_view op);
 // k-th TAB, empty when missing.
 using Fields16 = std::array<std::u16string_view, 4>;
 Reply RunDecoded(std::string_view op, const Fields16& texts);
+
+// Whether `op` runs on fields of ASCII bytes as they stand (add, sub, mul, div), with no UTF-16
+// copy of the texts: RunBytes then answers what RunDecoded answers for the same fields.
+bool RunsOnBytes(std::string_view op);
+// Whether every byte is ASCII.
+bool IsAscii(std::string_view bytes);
+using Fields8 = std::array<std::string_view, 4>;
+// Runs an operation RunsOnBytes accepts on ASCII fields; the reply holds its result in bytes.
+Reply RunBytes(std::string_view op, const Fields8& texts);
 
 // Appends the answer line for `reply`, without a line end.
 void AppendAnswer(const Reply& reply, std::string& out);

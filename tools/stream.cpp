@@ -1,5 +1,6 @@
 #include "tools/stream.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,10 @@
 #include "arith/module1.h"
 #include "tools/memory.h"
 #include "tools/protocol.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace numtext {
 namespace {
@@ -85,11 +90,28 @@ class Output final : public ByteSink {
     return room;
   }
 
+  // A run longer than the buffer goes out as it stands, after what the buffer holds.
+  void Write(const char* bytes, std::size_t n) override {
+    if (n < static_cast<std::size_t>(end - base_)) {
+      ByteSink::Write(bytes, n);
+      return;
+    }
+    if (!Flush()) return;
+    WriteAll(bytes, n);
+  }
+
   // Writes out everything held; after a failure, drops it.
   bool Flush() {
-    const char* p = base_;
-    while (p < room && error_ == 0) {
-      const ssize_t wrote = write(fd_, p, static_cast<std::size_t>(room - p));
+    WriteAll(base_, static_cast<std::size_t>(room - base_));
+    room = base_;
+    return error_ == 0;
+  }
+
+ private:
+  void WriteAll(const char* p, std::size_t n) {
+    const char* const stop = p + n;
+    while (p < stop && error_ == 0) {
+      const ssize_t wrote = write(fd_, p, static_cast<std::size_t>(stop - p));
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         error_ = wrote < 0 ? errno : EIO;
@@ -97,11 +119,8 @@ class Output final : public ByteSink {
       }
       p += wrote;
     }
-    room = base_;
-    return error_ == 0;
   }
 
- private:
   int fd_;
   int error_ = 0;
   Buffer<char> buffer_;
@@ -123,9 +142,30 @@ std::size_t OpenSequence(const char* bytes, std::size_t n) {
   return 0;
 }
 
+// How many bytes at the start of bytes[0, n) are ASCII and neither TAB nor LF.
+std::size_t PlainPrefix(const char* bytes, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    // The sign bit of a byte is set exactly when it is not ASCII.
+    if (_mm_movemask_epi8(_mm_or_si128(ends, v)) != 0) break;
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x80 || b == '\t' || b == '\n') break;
+  }
+  return i;
+}
+
 // Reads request lines block by block and answers each as its LF arrives. A line is never held
-// as bytes: its operation is gathered in a few bytes, the fields it uses are decoded straight
-// into one buffer of UTF-16 units, and whatever else it holds is passed over.
+// whole: its operation is gathered in a few bytes, the fields it uses are copied into one
+// buffer, and whatever else it holds is passed over. The fields stay bytes while they are ASCII
+// and the operation runs on bytes (RunsOnBytes); else they are decoded into one buffer of
+// UTF-16 units as they come, the ASCII bytes before the first other one widened once.
 class Server {
  public:
   Server(int in, int out, std::FILE* report, const ServeOptions& options)
@@ -145,23 +185,38 @@ class Server {
       if (at >= 0 && st.st_size >= at) {
         file_size_ = static_cast<std::size_t>(st.st_size);
         offset_ = line_start_ = static_cast<std::size_t>(at);
+        if (options.map_files && file_size_ - offset_ > block_) Map();
       }
     }
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  ~Server() {
+    if (map_ != nullptr) munmap(map_, map_length_);
   }
 
   int Serve() {
     std::size_t carried = 0;  // bytes of an open UTF-8 sequence kept at the front
+    if (map_ != nullptr) {
+      const int failed = ServeMapped(carried);
+      if (failed != 0) return failed;
+    }
     while (true) {
-      const ssize_t got = read(in_, bytes_ + carried, bytes_capacity_ - carried);
+      std::size_t chunk = bytes_capacity_ - carried;
+      char* const field = carried == 0 ? FieldRoom(chunk) : nullptr;
+      const ssize_t got = read(in_, field != nullptr ? field : bytes_ + carried, chunk);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         std::fprintf(report_, "numtext: reading the requests: %s\n", std::strerror(errno));
         return 1;
       }
       if (got == 0) break;
-      const std::size_t n = carried + static_cast<std::size_t>(got);
       const long long before = line_number_;
-      carried = Consume(n);
+      if (field != nullptr) {
+        carried = TakeIntoField(static_cast<std::size_t>(got));
+      } else {
+        carried = Consume(carried + static_cast<std::size_t>(got));
+      }
       if (line_number_ != before && !Written()) return 1;
     }
     if (carried > 0) Segment(bytes_, carried);  // the end of the input closes the sequence
@@ -172,6 +227,113 @@ class Server {
 
  private:
   enum class Stage { kOperation, kField, kPassOver };
+
+  // Maps the rest of the file, from the page that holds its current offset; left unmapped
+  // where that fails, and the file is read as any other.
+  void Map() {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset_ / page_ * page_;
+    void* map =
+        mmap(nullptr, file_size_ - from, PROT_READ, MAP_PRIVATE, in_, static_cast<off_t>(from));
+    if (map == MAP_FAILED) return;
+    map_ = static_cast<char*>(map);
+    map_offset_ = from;
+    map_length_ = file_size_ - from;
+  }
+
+  // Answers every line of the mapping that ends in it, each from where it lies. The bytes after
+  // the last LF go to the block, as read bytes do, and reading goes on after the mapping, where
+  // the file may have grown; `carried` is what Consume left of them. Returns 0, or 1 when the
+  // answers could not be written.
+  int ServeMapped(std::size_t& carried) {
+    const char* p = map_ + (offset_ - map_offset_);
+    const char* const end = map_ + map_length_;
+    const char* flushed = p;
+    char* released = map_;
+    Request request;
+    while (p < end &&
+           SplitRequest(std::string_view(p, static_cast<std::size_t>(end - p)), request)) {
+      AnswerLine(request);
+      p += request.length;
+      if (output_.failed() || static_cast<std::size_t>(p - flushed) >= block_) {
+        if (!Written()) return 1;
+        flushed = p;
+      }
+      // The pages of answered lines leave the process (the file keeps them), so a long file
+      // of short lines holds no more memory than a short one.
+      if (static_cast<std::size_t>(p - released) >= 8 * block_ + page_) {
+        char* const upto = map_ + static_cast<std::size_t>(p - map_) / page_ * page_;
+        madvise(released, static_cast<std::size_t>(upto - released), MADV_DONTNEED);
+        released = upto;
+      }
+    }
+    if (!Written()) return 1;
+    offset_ = line_start_ = map_offset_ + static_cast<std::size_t>(p - map_);
+    while (p < end) {
+      const std::size_t n = std::min(static_cast<std::size_t>(end - p), bytes_capacity_ - carried);
+      std::memcpy(bytes_ + carried, p, n);
+      p += n;
+      carried = Consume(carried + n);
+    }
+    if (lseek(in_, static_cast<off_t>(map_offset_ + map_length_), SEEK_SET) < 0) {
+      std::fprintf(report_, "numtext: reading the requests: %s\n", std::strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
+
+  // Answers one whole line of the mapping as FinishLine answers it.
+  void AnswerLine(const Request& request) {
+    ++line_number_;
+    const std::string_view op = request.op;
+    double ms = 0;
+    if (op.size() > kOperationBytes || FieldsUsed(op) == 0) {
+      unknown_seen_ = true;
+      std::fprintf(report_, "numtext: line %lld: unknown operation \"%.*s\"\n", line_number_,
+                   static_cast<int>(std::min<std::size_t>(op.size(), kOperationBytes)), op.data());
+    } else {
+      try {
+        const Reply reply = RunRequest(request);
+        WriteAnswer(reply, output_);
+        ms = static_cast<double>(reply.elapsed.count()) / 1e6;
+      } catch (const std::bad_alloc&) {  // not even the refusal could be held
+        WriteOutOfMemory();
+      }
+    }
+    output_.Put('\n');
+    if (options_.timing) std::fprintf(report_, "line %lld: %.3f ms\n", line_number_, ms);
+  }
+
+  // Where the next read goes when it goes straight to the end of a long field held as bytes,
+  // which then needs no copy from the block; nullptr when it goes to the block. `chunk` is
+  // how many bytes the read may take: never more than the block holds (what follows the field
+  // goes there) nor, in a regular file, than the file has left (the field's buffer has room
+  // for that).
+  char* FieldRoom(std::size_t& chunk) {
+    if (stage_ != Stage::kField || !as_bytes_ || held_ - begins_[field_ - 1] < block_) {
+      return nullptr;
+    }
+    if (file_size_ > 0) {
+      if (file_size_ <= offset_) return nullptr;
+      chunk = std::min(chunk, file_size_ - offset_);
+    }
+    if (!Room(field_bytes_, held_ + chunk, held_)) return nullptr;  // the line is passed over
+    return field_bytes_.data() + held_;
+  }
+
+  // Takes the n bytes a read put at the end of the field: those before the first TAB, LF or
+  // byte that is not ASCII stay there, and the rest go through the block as any read does.
+  // Returns what Consume returns.
+  std::size_t TakeIntoField(std::size_t n) {
+    char* const at = field_bytes_.data() + held_;
+    const std::size_t plain = PlainPrefix(at, n);
+    if (plain > 0) last_byte_ = at[plain - 1];
+    held_ += plain;
+    offset_ += plain;
+    if (plain == n) return 0;
+    std::memmove(bytes_, at + plain, n - plain);
+    return Consume(n - plain);
+  }
 
   // Takes bytes_[0, n): answers every line whose LF is there and returns how many bytes at the
   // end were moved to the front, to be read again with the bytes after them.
@@ -219,28 +381,52 @@ class Server {
       std::memcpy(operation_ + operation_size_, bytes, take);
       operation_size_ += take;
       operation_long_ = operation_long_ || take < n;
-    } else if (stage_ == Stage::kField) {
-      if (!Room(units_size_ + n)) return;
-      units_size_ += DecodeUtf8(std::string_view(bytes, n), units_.data() + units_size_);
+    } else if (stage_ == Stage::kField && n > 0) {
+      const std::string_view segment(bytes, n);
+      if (as_bytes_) {
+        if (IsAscii(segment)) {
+          if (!Room(field_bytes_, held_ + n, held_)) return;
+          std::memcpy(field_bytes_.data() + held_, bytes, n);
+          held_ += n;
+          return;
+        }
+        if (!Widen(n)) return;
+      }
+      if (!Room(units_, held_ + n, held_)) return;
+      held_ += DecodeUtf8(segment, units_.data() + held_);
     }
   }
 
-  // Makes room for `needed` units, or passes over the rest of the line, which then answers
-  // the out-of-memory message.
-  bool Room(std::size_t needed) {
-    if (needed <= units_.capacity()) return true;
+  // Makes room for `needed` elements in `buffer`, keeping its first `keep`, or passes over the
+  // rest of the line, which then answers the out-of-memory message.
+  template <typename T>
+  bool Room(Buffer<T>& buffer, std::size_t needed, std::size_t keep) {
+    if (needed <= buffer.capacity()) return true;
     // The line holds no more units than the file has bytes left: where that is known, a line
     // longer than a block gets them in one allocation, instead of doubling to its length.
     const std::size_t bound = file_size_ > line_start_ ? file_size_ - line_start_ : 0;
-    if ((needed > block_ && bound > needed && units_.Resize(bound, units_size_)) ||
-        units_.Resize(std::max({needed, 2 * units_.capacity(), kReserve}), units_size_)) {
+    if ((needed > block_ && bound > needed && buffer.Resize(bound, keep)) ||
+        buffer.Resize(std::max({needed, 2 * buffer.capacity(), kReserve}), keep)) {
       return true;
     }
     refused_ = true;
     stage_ = Stage::kPassOver;
-    units_size_ = 0;
+    held_ = 0;
     units_.Release();
+    field_bytes_.Release();
     return false;
+  }
+
+  // A byte that is not ASCII in a field held as bytes: the line goes on in UTF-16 units, with
+  // room for `more` after the bytes held so far, which are widened (each is ASCII).
+  bool Widen(std::size_t more) {
+    as_bytes_ = false;
+    if (!Room(units_, held_ + more, 0)) return false;
+    const char* from = field_bytes_.data();
+    char16_t* to = units_.data();
+    for (std::size_t i = 0; i < held_; ++i) to[i] = static_cast<unsigned char>(from[i]);
+    field_bytes_.Release();
+    return true;
   }
 
   std::string_view Operation() const { return {operation_, operation_size_}; }
@@ -249,15 +435,16 @@ class Server {
   void NextField() {
     if (stage_ == Stage::kOperation) {
       used_ = operation_long_ ? 0 : FieldsUsed(Operation());
+      as_bytes_ = used_ > 0 && RunsOnBytes(Operation());
     } else {
-      ends_[field_ - 1] = units_size_;
+      ends_[field_ - 1] = held_;
     }
     ++field_;
     if (field_ >= used_) {
       stage_ = Stage::kPassOver;
     } else {
       stage_ = Stage::kField;
-      begins_[field_ - 1] = ends_[field_ - 1] = units_size_;
+      begins_[field_ - 1] = ends_[field_ - 1] = held_;
     }
   }
 
@@ -268,9 +455,10 @@ class Server {
     if (stage_ == Stage::kOperation) {
       if (cr && operation_size_ > 0 && !operation_long_) --operation_size_;
       used_ = operation_long_ ? 0 : FieldsUsed(Operation());
+      as_bytes_ = used_ > 0 && RunsOnBytes(Operation());
     } else if (stage_ == Stage::kField) {
-      if (cr && units_size_ > begins_[field_ - 1]) --units_size_;
-      ends_[field_ - 1] = units_size_;
+      if (cr && held_ > begins_[field_ - 1]) --held_;
+      ends_[field_ - 1] = held_;
     }
 
     double ms = 0;
@@ -281,12 +469,9 @@ class Server {
       std::fprintf(report_, "numtext: line %lld: unknown operation \"%.*s\"\n", line_number_,
                    static_cast<int>(std::min<std::size_t>(operation_size_, 40)), operation_);
     } else {
-      Fields16 texts;
-      for (std::size_t k = 0; k < texts.size(); ++k) {
-        texts[k] = std::u16string_view(units_.data() + begins_[k], ends_[k] - begins_[k]);
-      }
       try {
-        const Reply reply = RunDecoded(Operation(), texts);
+        const Reply reply =
+            as_bytes_ ? RunBytes(Operation(), BytesHeld()) : RunDecoded(Operation(), UnitsHeld());
         WriteAnswer(reply, output_);
         ms = static_cast<double>(reply.elapsed.count()) / 1e6;
       } catch (const std::bad_alloc&) {  // not even the refusal could be held
@@ -301,10 +486,28 @@ class Server {
     operation_size_ = 0;
     operation_long_ = refused_ = line_started_ = false;
     last_byte_ = 0;
-    field_ = used_ = units_size_ = 0;
+    as_bytes_ = false;
+    field_ = used_ = held_ = 0;
     std::fill(std::begin(begins_), std::end(begins_), 0);
     std::fill(std::begin(ends_), std::end(ends_), 0);
     if (units_.capacity() > 8 * block_) units_.Release();
+    if (field_bytes_.capacity() > 8 * block_) field_bytes_.Release();
+  }
+
+  Fields8 BytesHeld() const {
+    Fields8 texts;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      texts[k] = std::string_view(field_bytes_.data() + begins_[k], ends_[k] - begins_[k]);
+    }
+    return texts;
+  }
+
+  Fields16 UnitsHeld() const {
+    Fields16 texts;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      texts[k] = std::u16string_view(units_.data() + begins_[k], ends_[k] - begins_[k]);
+    }
+    return texts;
   }
 
   void WriteOutOfMemory() {
@@ -326,6 +529,9 @@ class Server {
   const std::size_t block_;
   Output output_;
   Buffer<char> chunk_;
+  // The rest of a regular file, mapped from map_offset_ (options.map_files).
+  char* map_ = nullptr;
+  std::size_t map_offset_ = 0, map_length_ = 0, page_ = 4096;
   char* bytes_ = nullptr;
   std::size_t bytes_capacity_ = 0;
   char reserve_[kReserve];
@@ -344,9 +550,13 @@ class Server {
   char last_byte_ = 0;
   std::size_t field_ = 0;  // 0 for the operation, k for the field after the k-th TAB
   std::size_t used_ = 0;   // FieldsUsed of the operation, once it is complete
+  // The fields used, held in field_bytes_ while as_bytes_, else in units_: held_ elements,
+  // field k + 1 at [begins_[k], ends_[k]).
+  bool as_bytes_ = false;
+  Buffer<char> field_bytes_;
   Buffer<char16_t> units_;
-  std::size_t units_size_ = 0;
-  std::size_t begins_[4] = {}, ends_[4] = {};  // field k + 1 is units_[begins_[k], ends_[k])
+  std::size_t held_ = 0;
+  std::size_t begins_[4] = {}, ends_[4] = {};
 
   long long line_number_ = 0;
   bool unknown_seen_ = false;

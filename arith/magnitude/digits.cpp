@@ -21,12 +21,24 @@ inline Limb DigitOf(char16_t c) {
   const auto v = static_cast<Limb>(c) - static_cast<Limb>(u'0');
   return v <= 9 ? v : 0;
 }
+inline Limb DigitOf(char c) {
+  const auto v = static_cast<Limb>(static_cast<unsigned char>(c)) - static_cast<Limb>('0');
+  return v <= 9 ? v : 0;
+}
 
 // The value of the eight characters p[0..8), each worth DigitOf.
-inline Limb EightDigits(const char16_t* p) {
+template <class Char>
+inline Limb EightDigits(const Char* p) {
 #if defined(__SSE2__) && defined(__x86_64__)
-  __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                            _mm_set1_epi16(static_cast<short>(u'0')));
+  // Eight characters in 16-bit lanes: units as they are, bytes widened.
+  __m128i units;
+  if constexpr (sizeof(Char) == 2) {
+    units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  } else {
+    units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_setzero_si128());
+  }
+  __m128i d = _mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(u'0')));
   // Unsigned d < 10 as a signed comparison with the sign bits flipped; other lanes become 0.
   const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
   d = _mm_and_si128(d, _mm_cmplt_epi16(_mm_xor_si128(d, flip), _mm_set1_epi16(-0x8000 + 10)));
@@ -45,28 +57,32 @@ inline Limb EightDigits(const char16_t* p) {
 }
 
 // "00", "01", .., "99": two characters of a pair side by side.
-constexpr std::array<char16_t, 200> kPairs = [] {
-  std::array<char16_t, 200> pairs{};
+template <class Char>
+constexpr std::array<Char, 200> kPairs = [] {
+  std::array<Char, 200> pairs{};
   for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char16_t>(u'0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char16_t>(u'0' + i % 10);
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<Char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<Char>('0' + i % 10);
   }
   return pairs;
 }();
 
-inline void WritePair(char16_t* out, Limb v) {
-  std::memcpy(out, &kPairs[2 * v], 2 * sizeof(char16_t));
+template <class Char>
+inline void WritePair(Char* out, Limb v) {
+  std::memcpy(out, &kPairs<Char>[2 * v], 2 * sizeof(Char));
 }
 
 // The four digits of v < 10^4, leading zeros included.
-inline void WriteFour(char16_t* out, Limb v) {
+template <class Char>
+inline void WriteFour(Char* out, Limb v) {
   const Limb hi = v / 100;
   WritePair(out, hi);
   WritePair(out + 2, v - hi * 100);
 }
 
 // The eight digits of v < 10^8, leading zeros included.
-inline void WriteEight(char16_t* out, Limb v) {
+template <class Char>
+inline void WriteEight(Char* out, Limb v) {
   const Limb hi = v / 10'000;
   const Limb lo = v - hi * 10'000;
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -87,8 +103,12 @@ inline void WriteEight(char16_t* out, Limb v) {
                    _mm_or_si128(_mm_and_si128(by10, third), _mm_and_si128(x, fourth)));
   const __m128i before = _mm_andnot_si128(first, _mm_slli_si128(quotients, 2));
   const __m128i digits = _mm_sub_epi16(quotients, _mm_mullo_epi16(before, _mm_set1_epi16(10)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm_add_epi16(digits, _mm_set1_epi16(static_cast<short>(u'0'))));
+  const __m128i chars = _mm_add_epi16(digits, _mm_set1_epi16(static_cast<short>(u'0')));
+  if constexpr (sizeof(Char) == 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(chars, chars));
+  }
 #else
   WriteFour(out, hi);
   WriteFour(out + 4, lo);
@@ -97,9 +117,10 @@ inline void WriteEight(char16_t* out, Limb v) {
 
 // The nine digits of v < kBase, leading zeros included; the divisions by constants compile to
 // multiplications.
-inline void WriteNine(char16_t* out, Limb v) {
+template <class Char>
+inline void WriteNine(Char* out, Limb v) {
   const Limb top = v / 100'000'000;
-  out[0] = static_cast<char16_t>(u'0' + top);
+  out[0] = static_cast<Char>('0' + top);
   WriteEight(out + 1, v - top * 100'000'000);
 }
 
@@ -110,9 +131,8 @@ inline std::size_t DigitsOf(Limb v) {
   return count;
 }
 
-}  // namespace
-
-Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
+template <class Char>
+Natural FromDigitsOf(std::basic_string_view<Char> digits, std::size_t zeros) {
   const std::size_t length = digits.size();
   const std::size_t total = length + zeros;
   // Limb k holds the digits at positions [total - 9k - 9, total - 9k) of the text followed by
@@ -127,7 +147,7 @@ Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
     Checkpoint();
   }
   const std::size_t zero_limbs = zeros / kLimbDigits;
-  const char16_t* text = digits.data();
+  const Char* text = digits.data();
   for (std::size_t k = zero_limbs; k < n.size(); ++k) {
     if (k % cutoffs::kDigitsCheckLimbs == 0) {
       Checkpoint();
@@ -136,7 +156,7 @@ Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
     const std::size_t hi = total - k * kLimbDigits;
     Limb v = 0;
     if (hi <= length && hi >= kLimbDigits) {
-      const char16_t* p = text + (hi - kLimbDigits);
+      const Char* p = text + (hi - kLimbDigits);
       v = DigitOf(p[0]) * 100'000'000 + EightDigits(p + 1);
     } else {
       const std::size_t lo = hi > kLimbDigits ? hi - kLimbDigits : 0;
@@ -149,18 +169,44 @@ Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
   return n;
 }
 
+template <class Char>
+void AppendDigitsTo(const Natural& n, std::basic_string<Char>& text, Char mark,
+                    std::size_t mark_from_end);
+
+}  // namespace
+
+Natural FromDigits(std::u16string_view digits, std::size_t zeros) {
+  return FromDigitsOf(digits, zeros);
+}
+
+Natural FromDigits(std::string_view digits, std::size_t zeros) {
+  return FromDigitsOf(digits, zeros);
+}
+
+void AppendDigits(const Natural& n, std::u16string& text, char16_t mark,
+                  std::size_t mark_from_end) {
+  AppendDigitsTo(n, text, mark, mark_from_end);
+}
+
+void AppendDigits(const Natural& n, std::string& text, char mark, std::size_t mark_from_end) {
+  AppendDigitsTo(n, text, mark, mark_from_end);
+}
+
 std::size_t DigitCount(const Natural& n) {
   if (n.empty()) return 1;
   return (n.size() - 1) * kLimbDigits + DigitsOf(n.back());
 }
 
-void AppendDigits(const Natural& n, std::u16string& text, char16_t mark,
-                  std::size_t mark_from_end) {
+namespace {
+
+template <class Char>
+void AppendDigitsTo(const Natural& n, std::basic_string<Char>& text, Char mark,
+                    std::size_t mark_from_end) {
   const std::size_t count = DigitCount(n);
   // Digits go through a small buffer that stays in the first-level cache, so text's memory is
   // written once, by the appends.
   constexpr std::size_t kBlockLimbs = 256;
-  char16_t block[kBlockLimbs * kLimbDigits];
+  Char block[kBlockLimbs * kLimbDigits];
   std::size_t written = 0;
   const std::size_t mark_at = mark != 0 ? count - mark_from_end : count + 1;
   text.reserve(text.size() + count + (mark != 0 ? 1 : 0));
@@ -177,12 +223,12 @@ void AppendDigits(const Natural& n, std::u16string& text, char16_t mark,
   // The top limb without its leading zeros, then the others from the highest down, nine
   // digits each.
   if (n.empty()) {
-    block[0] = u'0';
+    block[0] = Char{'0'};
     put(1);
   } else {
     const std::size_t top = DigitsOf(n.back());
-    char16_t* p = block + top;
-    for (Limb v = n.back(); p != block; v /= 10) *--p = static_cast<char16_t>(u'0' + v % 10);
+    Char* p = block + top;
+    for (Limb v = n.back(); p != block; v /= 10) *--p = static_cast<Char>('0' + v % 10);
     put(top);
     std::size_t blocks = 0;
     for (std::size_t k = n.size() - 1; k > 0;) {
@@ -199,6 +245,8 @@ void AppendDigits(const Natural& n, std::u16string& text, char16_t mark,
   if (mark_at == count) text.push_back(mark);
   ReportProgress(1.0);
 }
+
+}  // namespace
 
 std::u16string ToDigits(const Natural& n) {
   std::u16string out;

@@ -19,8 +19,9 @@ inline constexpr int kLimbDigits = 9;
 using Natural = std::vector<Limb>;
 
 // The integer written by `digits` followed by `zeros` more zeros. Every character that is not
-// '0'..'9' counts as the digit 0. One linear pass.
+// '0'..'9' counts as the digit 0. One linear pass. Digits come as UTF-16 units or as bytes.
 Natural FromDigits(std::u16string_view digits, std::size_t zeros = 0);
+Natural FromDigits(std::string_view digits, std::size_t zeros = 0);
 
 // The decimal digits of n without leading zeros; "0" for zero. One linear pass.
 std::u16string ToDigits(const Natural& n);
@@ -29,6 +30,8 @@ std::u16string ToDigits(const Natural& n);
 // `mark_from_end` digits (mark_from_end <= DigitCount(n)); a mark of 0 places nothing. Writes
 // text's new memory once, with no copy of the digits in between.
 void AppendDigits(const Natural& n, std::u16string& text, char16_t mark = 0,
+                  std::size_t mark_from_end = 0);
+void AppendDigits(const Natural& n, std::string& text, char mark = 0,
                   std::size_t mark_from_end = 0);
 
 // How many digits ToDigits(n) has (1 for zero).

@@ -30,6 +30,8 @@ TEST_P(AddTable, Sums) {
   const Module1::Result result = Module1::AddNumbers(U(row.first), U(row.second));
   EXPECT_EQ(A(result.text), row.expected) << row.first << " + " << row.second;
   EXPECT_TRUE(result.accepted());
+  EXPECT_EQ(Module1::bytes::AddNumbers(row.first, row.second).text, row.expected)
+      << row.first << " + " << row.second << " in bytes";
 }
 INSTANTIATE_TEST_SUITE_P(
     Examples, AddTable,
@@ -48,6 +50,8 @@ TEST_P(SubtractTable, Differences) {
   const Module1::Result result = Module1::SubtractNumbers(U(row.first), U(row.second));
   EXPECT_EQ(A(result.text), row.expected) << row.first << " - " << row.second;
   EXPECT_TRUE(result.accepted());
+  EXPECT_EQ(Module1::bytes::SubtractNumbers(row.first, row.second).text, row.expected)
+      << row.first << " - " << row.second << " in bytes";
 }
 INSTANTIATE_TEST_SUITE_P(
     Examples, SubtractTable,
@@ -88,6 +92,14 @@ void ExpectSameAsReference(const std::u16string& a, const std::u16string& b) {
   ASSERT_EQ(A(fast_difference.text), A(difference)) << A(a) << " - " << A(b);
   ASSERT_EQ(fast_difference.outcome == Outcome::kTwoSeparators, difference_refused)
       << A(a) << " - " << A(b);
+  // The same texts as bytes give the same texts in bytes.
+  const Module1::ByteResult byte_sum = Module1::bytes::AddNumbers(A(a), A(b));
+  const Module1::ByteResult byte_difference = Module1::bytes::SubtractNumbers(A(a), A(b));
+  ASSERT_EQ(byte_sum.text, A(sum)) << A(a) << " + " << A(b) << " in bytes";
+  ASSERT_EQ(byte_sum.outcome, fast_sum.outcome) << A(a) << " + " << A(b) << " in bytes";
+  ASSERT_EQ(byte_difference.text, A(difference)) << A(a) << " - " << A(b) << " in bytes";
+  ASSERT_EQ(byte_difference.outcome, fast_difference.outcome)
+      << A(a) << " - " << A(b) << " in bytes";
 }
 
 TEST(AddSubtractSweep, AllShortPairsMatchTheLiteralSteps) {
@@ -189,6 +201,33 @@ TEST(AddSubtract, LongCommonLeadsMatchTheLiteralSteps) {
       ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(pair[0], pair[1]));
       ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(pair[1], pair[0]));
     }
+  }
+}
+
+// Texts of bytes: a byte that is not ASCII counts as the unit of the same value does, a
+// character worth 0, also inside the blocks of columns the byte loop takes sixteen at a time.
+TEST(AddSubtract, BytesThatAreNotAsciiCountAsZeroValuedCharacters) {
+  const std::uint64_t seed = arith_test::Seed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const std::string alphabet = std::string("0123456789\x80\xC3\xFF /:a") + '\0';
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(0, 400);
+  for (int i = 0; i < 400; ++i) {
+    auto make = [&] {
+      std::string text(length(rng), '0');
+      for (char& c : text) c = alphabet[pick(rng)];
+      if (!text.empty() && i % 3 == 0) text[text.size() / 2] = ',';
+      return text;
+    };
+    const std::string a = make(), b = make();
+    auto wide = [](const std::string& bytes) {
+      std::u16string units;
+      for (const char c : bytes) units += static_cast<char16_t>(static_cast<unsigned char>(c));
+      return units;
+    };
+    EXPECT_EQ(Module1::bytes::AddNumbers(a, b).text, A(Module1::AddNumbers(wide(a), wide(b)).text));
+    EXPECT_EQ(Module1::bytes::SubtractNumbers(a, b).text,
+              A(Module1::SubtractNumbers(wide(a), wide(b)).text));
   }
 }
 

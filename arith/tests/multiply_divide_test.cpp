@@ -30,6 +30,8 @@ TEST_P(MultiplyTable, Multiplies) {
   const Module1::Result result = Module1::MultiplyNumbers(U(row.first), U(row.second));
   EXPECT_EQ(A(result.text), row.expected) << row.first << " * " << row.second;
   EXPECT_TRUE(result.accepted());
+  EXPECT_EQ(Module1::bytes::MultiplyNumbers(row.first, row.second).text, row.expected)
+      << row.first << " * " << row.second << " in bytes";
 }
 INSTANTIATE_TEST_SUITE_P(
     Examples, MultiplyTable,
@@ -64,6 +66,9 @@ TEST_P(DivideTable, Divides) {
   EXPECT_EQ(A(result.text), row.expected)
       << row.dividend << " / " << row.divisor << " to " << row.precision;
   EXPECT_TRUE(result.accepted());
+  EXPECT_EQ(Module1::bytes::DivideNumbers(row.dividend, row.divisor, row.precision).text,
+            row.expected)
+      << row.dividend << " / " << row.divisor << " to " << row.precision << " in bytes";
 }
 INSTANTIATE_TEST_SUITE_P(
     Examples, DivideTable,
@@ -125,6 +130,14 @@ TEST(MultiplySweep, ShortTextsMatchTheLiteralLongMultiplication) {
     ASSERT_EQ(A(result.text), A(expected)) << A(a) << " * " << A(b);
     ASSERT_EQ(result.outcome == Outcome::kTwoSeparators, reference::messages_shown == 1)
         << A(a) << " * " << A(b);
+    const Module1::ByteResult bytes = Module1::bytes::MultiplyNumbers(A(a), A(b));
+    ASSERT_EQ(bytes.text, A(expected)) << A(a) << " * " << A(b) << " in bytes";
+    ASSERT_EQ(bytes.outcome, result.outcome) << A(a) << " * " << A(b) << " in bytes";
+    // And the quotient, the same in both kinds of text.
+    const Module1::Result quotient = Module1::DivideNumbers(a, b, 3);
+    const Module1::ByteResult byte_quotient = Module1::bytes::DivideNumbers(A(a), A(b), 3);
+    ASSERT_EQ(byte_quotient.text, A(quotient.text)) << A(a) << " / " << A(b) << " in bytes";
+    ASSERT_EQ(byte_quotient.outcome, quotient.outcome) << A(a) << " / " << A(b) << " in bytes";
   };
   for (const auto& a : texts) {
     for (const auto& b : texts) ASSERT_NO_FATAL_FAILURE(check(a, b));
@@ -220,10 +233,15 @@ TEST(MultiplyDivideAgainstGmp, LongOperands) {
                                       fraction == 0 ? ',' : separator, negative);
       if (a.digits.empty() && fraction == 0) expected = negative ? "-0" : "0";
       ASSERT_EQ(A(product.text), expected) << a.text << " * " << b.text;
+      ASSERT_EQ(Module1::bytes::MultiplyNumbers(a.text, b.text).text, expected)
+          << a.text << " * " << b.text << " in bytes";
     }
     const mpz_class n = Value(a.digits), m = Value(b.digits);
     const int p = precision(rng);
     const Module1::Result quotient = Module1::DivideNumbers(U(a.text), U(b.text), p);
+    const Module1::ByteResult byte_quotient = Module1::bytes::DivideNumbers(a.text, b.text, p);
+    ASSERT_EQ(byte_quotient.outcome, quotient.outcome) << a.text << " / " << b.text;
+    ASSERT_EQ(byte_quotient.text, A(quotient.text)) << a.text << " / " << b.text << " in bytes";
     if (m == 0) {
       ASSERT_EQ(quotient.outcome, Outcome::kZeroDivisor);
       continue;

@@ -349,6 +349,27 @@ void CheckAlignment(NumberView a, NumberView b) {
   }
 }
 
+// On ASCII texts the operations on bytes give what they give on UTF-16 texts, byte for unit.
+void CheckBytesAgree(NumberView a, NumberView b, std::int32_t precision) {
+  auto ascii = [](NumberView t) {
+    return std::all_of(t.begin(), t.end(), [](char16_t c) { return c < 0x80; });
+  };
+  if (!ascii(a) || !ascii(b)) return;
+  const std::string a8(a.begin(), a.end()), b8(b.begin(), b.end());
+  auto agree = [&](const char* name, const Module1::Result& wide, const Module1::ByteResult& got) {
+    if (got.outcome != wide.outcome ||
+        got.text != std::string(wide.text.begin(), wide.text.end())) {
+      fuzz::Fail(Case(name, a, b) + " on bytes gave " + got.text + ", on UTF-16 " +
+                 fuzz::Show(wide.text));
+    }
+  };
+  agree("AddNumbers", Module1::AddNumbers(a, b), Module1::bytes::AddNumbers(a8, b8));
+  agree("SubtractNumbers", Module1::SubtractNumbers(a, b), Module1::bytes::SubtractNumbers(a8, b8));
+  agree("MultiplyNumbers", Module1::MultiplyNumbers(a, b), Module1::bytes::MultiplyNumbers(a8, b8));
+  agree("DivideNumbers", Module1::DivideNumbers(a, b, precision),
+        Module1::bytes::DivideNumbers(a8, b8, precision));
+}
+
 std::int32_t PrecisionFromLine(std::string_view line) {
   if (!line.empty() && line[0] == 'M') return std::numeric_limits<std::int32_t>::max();
   std::int64_t value = 0;
@@ -390,5 +411,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckQuotient(a, b, x, y, precision);
   CheckCompare(a, b);
   CheckAlignment(a, b);
+  CheckBytesAgree(a, b, precision);
   return 0;
 }

@@ -113,6 +113,42 @@ TEST(Run, ARefusalAnswersTheEmptyTextAndItsMessageOnce) {
   EXPECT_EQ(line, "\tYou can not enter more than one comma!");
 }
 
+// The operations that run on ASCII bytes answer what they answer on the decoded fields, for a
+// character that is not ASCII at every place of a long field (each lane of a scan) and for one
+// in a field they do not use; and a refusal is the same in bytes.
+TEST(Run, OperationsOnBytesAnswerAsOnTheDecodedFields) {
+  const std::string digits = "1234567890123456789012345678901234567,89";
+  for (const char* op : {"add", "sub", "mul", "div"}) {
+    for (std::size_t at = 0; at <= digits.size(); ++at) {
+      for (const char* other : {"\xC3\xA4", "\xE2\x82\xAC", "\xFF", "5", "\\"}) {
+        const std::string first = digits.substr(0, at) + other + digits.substr(at);
+        for (const std::string& line : {std::string(op) + "\t" + first + "\t-4,5\t7",
+                                        std::string(op) + "\t-4,5\t" + first + "\t3",
+                                        std::string(op) + "\t" + digits + "\t9\t2\t" + first}) {
+          const numtext::Reply got = numtext::Run(line);
+          numtext::Fields16 texts;
+          std::u16string decoded[3];
+          std::size_t start = line.find('\t') + 1;
+          for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t tab = line.find('\t', start);
+            decoded[k] = FromUtf8(line.substr(start, tab - start));
+            texts[k] = decoded[k];
+            start = tab + 1;
+          }
+          const numtext::Reply expected = numtext::RunDecoded(op, texts);
+          EXPECT_FALSE(got.in_bytes);
+          EXPECT_EQ(Utf8(got.result), Utf8(expected.result)) << line;
+          EXPECT_EQ(got.messages, expected.messages) << line;
+        }
+      }
+    }
+  }
+  const numtext::Reply refused = numtext::Run("mul\t1,2,3\t4");
+  EXPECT_EQ(refused.result, u"");
+  ASSERT_EQ(refused.messages.size(), 1u);
+  EXPECT_EQ(refused.messages[0], u"You can not enter more than one comma!");
+}
+
 TEST(Run, UnknownOperations) {
   for (const char* line : {"", "pow\t2\t3", "ADD\t1\t2", " add\t1\t2", "add 1 2"}) {
     const numtext::Reply reply = numtext::Run(line);

@@ -52,6 +52,15 @@ std::string Awkward() {
     s += "add\t" + std::string(shift, '9') + piece + "\t1" + piece + "\n";
     s += "inline\t1\t2\t3\t" + piece + "\textra" + std::string(shift, 'x') + "\t\n";
   }
+  // Fields longer than several small blocks, which are read straight into their buffer, with
+  // a TAB, a CR, an LF or a character that is not ASCII after a few blocks.
+  for (std::size_t shift = 0; shift < std::size(pieces); ++shift) {
+    const std::string& piece = pieces[shift];
+    const std::string digits(200 + 61 * shift, static_cast<char>('1' + shift));
+    s += "add\t" + digits + piece + digits + "\t" + digits + "\n";
+    s += "div\t" + digits + "\t7" + piece + "\t" + std::to_string(shift) + "\r\n";
+    s += "mul\t" + digits + "\t" + digits + piece + "\n";
+  }
   s += "\n\r\n";                        // empty lines: unknown
   s += std::string(50, 'a') + "\t1\n";  // a long unknown operation
   s += "add\r\n"
@@ -68,15 +77,19 @@ TEST(Serve, EveryBlockSizeAndSourceAnswersAsTheLineApi) {
   const std::string awkward = Awkward();
   const std::string awkward_answers = AnswersByLine(awkward);
   for (const std::size_t block : {64u, 65u, 67u, 100u, 4096u, 1u << 20}) {
-    for (const bool pipe : {false, true}) {
+    // A file is read, or mapped when it is longer than a block; a pipe is read.
+    for (const int source : {0, 1, 2}) {
+      const bool pipe = source == 2;
       ServeOptions options;
       options.block = block;
+      options.map_files = source == 1;
       const auto plain = Serve(requests, options, pipe);
-      EXPECT_EQ(plain.status, 0) << block << pipe << plain.report;
-      EXPECT_EQ(plain.answers, expected) << block << pipe;
+      EXPECT_EQ(plain.status, 0) << block << source << plain.report;
+      EXPECT_EQ(plain.answers, expected) << block << source;
       const auto odd = Serve(awkward, options, pipe);
-      EXPECT_EQ(odd.status, 2) << block << pipe;
-      EXPECT_EQ(odd.answers, awkward_answers) << block << pipe;
+      EXPECT_EQ(odd.status, 2) << block << source;
+      EXPECT_EQ(odd.answers, awkward_answers) << block << source;
+      EXPECT_EQ(odd.report, Serve(awkward, ServeOptions{}, false).report) << block << source;
     }
   }
 }
