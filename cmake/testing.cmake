@@ -51,6 +51,7 @@ function(longhand_add_test name)
   endforeach()
 
   add_executable(${name} ${arg_SOURCES})
+  set_target_properties(${name} PROPERTIES LONGHAND_TEST ON)
   if(arg_QT)
     target_link_libraries(${name} PRIVATE longhand_test_support Qt6::Test)
     set(kind QT_)
