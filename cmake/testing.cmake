@@ -89,63 +89,56 @@ function(longhand_add_test name)
 endfunction()
 
 # longhand_share_program_pch(dir...)
-# In the sanitizer build, the program's Qt Widgets code shares one precompiled header of the
-# Qt headers it includes most: every library and program of the given folders (outside tests/)
-# that links Qt6::Widgets, itself or through the project's libraries. Under clang with the
-# sanitizers the Qt headers are most of each such file's compile. The header is built once, by
-# the lowest of these libraries, and reused by the rest, whose compile flags are all the same.
-# The normal build compiles each file on its own, so a missing #include still shows there.
+# The program's Qt Widgets code shares one precompiled header of the Qt headers it includes
+# most: the libraries and programs of the given folders (outside tests/) that link Qt6::Widgets,
+# themselves or through the project's libraries. Qt's headers are most of each such file's
+# compile (two thirds of it in the sanitizer build). The header is built once, by the lowest of
+# these libraries, and reused by every other one compiled with the same flags (in the normal
+# build the hardened libraries the program links; the fakes and the benchmarks differ and parse
+# on their own). As with the tests' header, sources must still include what they use;
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds every file on its own and shows a missing one.
 set(LONGHAND_PROGRAM_PCH_HEADERS
   <algorithm> <cstdint> <functional> <memory> <string> <vector>
   <QAccessible> <QApplication> <QClipboard> <QFontMetrics> <QKeyEvent> <QMenu> <QMimeData>
   <QMouseEvent> <QPainter> <QPointer> <QString> <QStyle> <QTimer> <QWidget>)
 
-# Whether target links Qt6::Widgets so that its compile sees Qt's headers.
-function(_longhand_sees_qt_widgets target out)
-  set(${out} OFF PARENT_SCOPE)
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
-  else()
-    get_target_property(links ${target} LINK_LIBRARIES)
-  endif()
-  foreach(lib IN LISTS links)
-    if(lib STREQUAL "Qt6::Widgets")
-      set(${out} ON PARENT_SCOPE)
-      return()
-    endif()
-    if(NOT TARGET ${lib})
+# The Qt libraries whose compile definitions reach target's compile, sorted: those it links,
+# those the project's libraries it links pass on (their public links), and the Qt libraries
+# these bring.
+function(_longhand_qt_seen target out)
+  set(seen "")
+  set(visited "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST visited)
       continue()
     endif()
-    get_target_property(imported ${lib} IMPORTED)
-    if(imported)
-      continue()
+    list(APPEND visited ${current})
+    get_target_property(type ${current} TYPE)
+    if(current STREQUAL target AND NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${current} LINK_LIBRARIES)
+    else()
+      get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
     endif()
-    # What a library passes on to the targets that link it: its public links.
-    get_target_property(public ${lib} INTERFACE_LINK_LIBRARIES)
-    if("Qt6::Widgets" IN_LIST public)
-      set(${out} ON PARENT_SCOPE)
-      return()
-    endif()
-    foreach(next IN LISTS public)
-      if(TARGET ${next})
-        get_target_property(next_imported ${next} IMPORTED)
-        if(NOT next_imported)
-          _longhand_sees_qt_widgets(${next} seen)
-          if(seen)
-            set(${out} ON PARENT_SCOPE)
-            return()
-          endif()
+    foreach(lib IN LISTS links)
+      if(lib MATCHES "^Qt6::" AND TARGET ${lib})
+        list(APPEND seen ${lib})
+        list(APPEND queue ${lib})
+      elseif(TARGET ${lib})
+        get_target_property(imported ${lib} IMPORTED)
+        if(NOT imported)
+          list(APPEND queue ${lib})
         endif()
       endif()
     endforeach()
-  endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES seen)
+  list(SORT seen)
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
 function(longhand_share_program_pch)
-  if(NOT LONGHAND_SANITIZE)
-    return()
-  endif()
   set(host "")
   foreach(dir IN LISTS ARGN)
     if(dir MATCHES "(^|/)tests(/|$)")  # test support, built with Qt Test's definitions
@@ -160,15 +153,30 @@ function(longhand_share_program_pch)
       if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR test_pch OR test_reuse)
         continue()
       endif()
-      _longhand_sees_qt_widgets(${target} qt)
-      if(NOT qt)
+      _longhand_qt_seen(${target} qt)
+      if(NOT "Qt6::Widgets" IN_LIST qt)
         continue()
       endif()
-      if(host)
-        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${host})
-      else()
+      # What makes two targets' compile flags differ here: the Qt libraries they see, their own
+      # options and definitions (the hardening), and position-independent executables.
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+      get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+      if(pic AND type STREQUAL "EXECUTABLE")
+        set(pic pie)
+      endif()
+      set(flags "${qt}|${options}|${definitions}|${pic}")
+      if(host AND NOT flags STREQUAL host_flags)
+        continue()
+      endif()
+      # g++ says so when it cannot use the header and parses instead (clang stops).
+      target_compile_options(${target} PRIVATE -Winvalid-pch)
+      if(NOT host)
         target_precompile_headers(${target} PRIVATE ${LONGHAND_PROGRAM_PCH_HEADERS})
         set(host ${target})
+        set(host_flags "${flags}")
+      else()
+        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${host})
       endif()
     endforeach()
   endforeach()
