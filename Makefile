@@ -7,6 +7,11 @@ CMAKE_FLAGS ?=
 ifeq ($(CI),true)
   CMAKE_FLAGS += -DLONGHAND_WERROR=ON
 endif
+# Ninja where it is installed (scripts/install-deps installs it): it builds a fresh tree in
+# less time than make, as a library's users start compiling before the library is archived.
+# A build folder configured before keeps the generator it was made with.
+GENERATOR = $(if $(shell command -v ninja),Ninja,Unix Makefiles)
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 
 .PHONY: all run test deps configure build bench package clean
 
@@ -16,7 +21,8 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=Release \
+	  $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -34,9 +40,9 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initializati
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
-	  -DCMAKE_CXX_COMPILER=clang++ -DLONGHAND_SANITIZE=ON -DLONGHAND_FUZZ=ON \
-	  -DLONGHAND_TEST_CUTOFFS=ON -DLONGHAND_BUILD_BENCH=OFF $(CMAKE_FLAGS) \
+	@cmake -S . -B $(ASAN_BUILD) $(call generator,$(ASAN_BUILD)) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_CXX_COMPILER=clang++ -DLONGHAND_SANITIZE=ON \
+	  -DLONGHAND_FUZZ=ON -DLONGHAND_TEST_CUTOFFS=ON -DLONGHAND_BUILD_BENCH=OFF $(CMAKE_FLAGS) \
 	  -DLONGHAND_WERROR=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE packaging

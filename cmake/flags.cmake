@@ -12,8 +12,8 @@ if(LONGHAND_WERROR)
   target_compile_options(longhand_warnings INTERFACE -Werror)
 endif()
 
-# The fuzz targets link libFuzzer; everything else is only instrumented for coverage, so the
-# fuzzer sees the branches of the code under test. Clang only.
+# The fuzz targets link libFuzzer; the code under test is only instrumented for coverage, so
+# the fuzzer sees its branches. Clang only.
 option(LONGHAND_FUZZ "Link the fuzz targets with libFuzzer (clang)" OFF)
 if(LONGHAND_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "LONGHAND_FUZZ needs clang++ (-DCMAKE_CXX_COMPILER=clang++)")
@@ -37,5 +37,8 @@ if(LONGHAND_SANITIZE)
   endif()
 endif()
 if(LONGHAND_FUZZ)
-  target_compile_options(longhand_options INTERFACE -fsanitize=fuzzer-no-link)
+  # Test programs (LONGHAND_TEST, set by longhand_add_test) are never fuzzed: their own code
+  # goes without the coverage counters, which only slow its compile and its runs.
+  target_compile_options(longhand_options INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:LONGHAND_TEST>>>:-fsanitize=fuzzer-no-link>)
 endif()

@@ -51,6 +51,7 @@ function(longhand_add_test name)
   endforeach()
 
   add_executable(${name} ${arg_SOURCES})
+  set_target_properties(${name} PROPERTIES LONGHAND_TEST ON)
   if(arg_QT)
     target_link_libraries(${name} PRIVATE longhand_test_support Qt6::Test)
     set(kind QT_)
@@ -85,4 +86,98 @@ function(longhand_add_test name)
   endif()
 
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# longhand_share_program_pch(dir...)
+# The program's Qt Widgets code shares one precompiled header of the Qt headers it includes
+# most: the libraries and programs of the given folders (outside tests/) that link Qt6::Widgets,
+# themselves or through the project's libraries. Qt's headers are most of each such file's
+# compile (two thirds of it in the sanitizer build). The header is built once, by the lowest of
+# these libraries, and reused by every other one compiled with the same flags (in the normal
+# build the hardened libraries the program links; the fakes and the benchmarks differ and parse
+# on their own). As with the tests' header, sources must still include what they use;
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds every file on its own and shows a missing one.
+set(LONGHAND_PROGRAM_PCH_HEADERS
+  <algorithm> <cstdint> <functional> <memory> <string> <vector>
+  <QAccessible> <QApplication> <QClipboard> <QFontMetrics> <QKeyEvent> <QMenu> <QMimeData>
+  <QMouseEvent> <QPainter> <QPointer> <QString> <QStyle> <QTimer> <QWidget>)
+
+# The Qt libraries whose compile definitions reach target's compile, sorted: those it links,
+# those the project's libraries it links pass on (their public links), and the Qt libraries
+# these bring.
+function(_longhand_qt_seen target out)
+  set(seen "")
+  set(visited "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST visited)
+      continue()
+    endif()
+    list(APPEND visited ${current})
+    get_target_property(type ${current} TYPE)
+    if(current STREQUAL target AND NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${current} LINK_LIBRARIES)
+    else()
+      get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+    endif()
+    foreach(lib IN LISTS links)
+      if(lib MATCHES "^Qt6::" AND TARGET ${lib})
+        list(APPEND seen ${lib})
+        list(APPEND queue ${lib})
+      elseif(TARGET ${lib})
+        get_target_property(imported ${lib} IMPORTED)
+        if(NOT imported)
+          list(APPEND queue ${lib})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES seen)
+  list(SORT seen)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(longhand_share_program_pch)
+  set(host "")
+  foreach(dir IN LISTS ARGN)
+    if(dir MATCHES "(^|/)tests(/|$)")  # test support, built with Qt Test's definitions
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(test_pch ${target} PRECOMPILE_HEADERS)
+      get_target_property(test_reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      # Test programs have their own header (longhand_add_test).
+      if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR test_pch OR test_reuse)
+        continue()
+      endif()
+      _longhand_qt_seen(${target} qt)
+      if(NOT "Qt6::Widgets" IN_LIST qt)
+        continue()
+      endif()
+      # What makes two targets' compile flags differ here: the Qt libraries they see, their own
+      # options and definitions (the hardening), and position-independent executables.
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+      get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+      if(pic AND type STREQUAL "EXECUTABLE")
+        set(pic pie)
+      endif()
+      set(flags "${qt}|${options}|${definitions}|${pic}")
+      if(host AND NOT flags STREQUAL host_flags)
+        continue()
+      endif()
+      # g++ says so when it cannot use the header and parses instead (clang stops).
+      target_compile_options(${target} PRIVATE -Winvalid-pch)
+      if(NOT host)
+        target_precompile_headers(${target} PRIVATE ${LONGHAND_PROGRAM_PCH_HEADERS})
+        set(host ${target})
+        set(host_flags "${flags}")
+      else()
+        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${host})
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
