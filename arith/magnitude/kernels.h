@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "arith/magnitude/magnitude.h"
 
@@ -91,6 +93,42 @@ void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const 
 // Costs in microseconds on the machine of cutoffs.h, on the scale of NttCost.
 double FftCost(std::size_t an, std::size_t bn);
 double FftWrappedCost(std::size_t n);
+// The costs of a KeptOperand of wrapped length n on this transform: making it (b's forward
+// transform), and each product with it.
+double FftKeepCost(std::size_t n);
+double FftKeptCost(std::size_t n);
+
+// An operand b[0..bn) kept for several products with it at one wrapped length n (a length
+// IsWrappedLength takes, 1 <= bn <= n). On the double-precision transform its points are
+// transformed once, for the three primes (12 n bytes), so that each product runs a's forward
+// transform and the inverse only: two transforms a prime instead of three. On the integer
+// transform it keeps b's limbs and each product is a whole one. Making it and each product
+// may use several threads and check the current Work as the transforms do (a cancelled
+// product leaves the operand as it was); the products only read it, so callers on several
+// threads may share one.
+class KeptOperand {
+ public:
+  KeptOperand(std::size_t n, const Limb* b, std::size_t bn);
+  ~KeptOperand();
+  KeptOperand(KeptOperand&&) noexcept;
+  KeptOperand& operator=(KeptOperand&&) noexcept;
+
+  std::size_t length() const { return n_; }
+  std::size_t operand_length() const { return bn_; }
+  // Whether the whole product with a of an limbs fits the length without wrapping.
+  bool Fits(std::size_t an) const;
+  // r[0..an+bn) = a * b, for Fits(an).
+  void Product(Limb* r, const Limb* a, std::size_t an) const;
+  // r[0..n) = a * b modulo kBase^n - 1, for 1 <= an <= n, as MulWrapped gives it.
+  void WrappedProduct(Limb* r, const Limb* a, std::size_t an) const;
+
+ private:
+  struct Points;
+  std::size_t n_ = 0;
+  std::size_t bn_ = 0;
+  std::unique_ptr<Points> points_;  // b's transformed points, or null: limbs_ serve
+  std::vector<Limb> limbs_;
+};
 
 // The transform in use, whichever it is: the double-precision one where FftInUse(), else the
 // integer one. The cost of a whole product on it (microseconds on the machine of cutoffs.h,

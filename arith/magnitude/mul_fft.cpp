@@ -467,10 +467,16 @@ LONGHAND_FMA inline void Bottom(const double* x, const double* f16, const double
   Butterflies4<true>(u0, u1, u2, u3, Load(f4), Load(f2), Load(f2 + 4), m);
 }
 
+// What a depth-first pass does with its operands x and y: transform both (y null: x twice, a
+// square), multiply them pointwise into x and transform x back; only transform x, its points
+// left in the transform's own order (the kept operand of a KeptOperand); or the same product
+// with y already so transformed, so that only x's forward levels run (y is then only read).
+enum class Pass { kProduct, kForward, kKept };
+
 // The bottom of a leaf, for inputs reduced (kLazy) or not.
-template <bool kLazy>
-LONGHAND_FMA void LeafBottom(double* x, double* y, std::size_t n, const double* f, const double* g,
-                             const ModV& m) {
+template <bool kLazy, Pass kPass>
+LONGHAND_FMA void LeafBottom(double* x, const double* y, std::size_t n, const double* f,
+                             const double* g, const ModV& m) {
   // Sixteen points at a time: the last four forward levels, the product, the first four
   // inverse levels. The roots of the group t: levels n/16 (one), n/8 (two), n/4 (four) and
   // n/2 (eight).
@@ -478,7 +484,19 @@ LONGHAND_FMA void LeafBottom(double* x, double* y, std::size_t n, const double* 
     const double f16[3] = {f[n / 16 + t], f[n / 8 + 2 * t], f[n / 8 + 2 * t + 1]};
     V a0, a1, a2, a3;
     Bottom<kLazy>(x + s, f16, f + n / 4 + 4 * t, f + n / 2 + 8 * t, m, a0, a1, a2, a3);
-    if (y != nullptr) {
+    if constexpr (kPass == Pass::kForward) {
+      // The registers as they stand (0.5 p): the order a kept product reads them back in.
+      Store(x + s, a0);
+      Store(x + s + 4, a1);
+      Store(x + s + 8, a2);
+      Store(x + s + 12, a3);
+      continue;
+    } else if constexpr (kPass == Pass::kKept) {
+      a0 = MulMod(a0, Load(y + s), m);
+      a1 = MulMod(a1, Load(y + s + 4), m);
+      a2 = MulMod(a2, Load(y + s + 8), m);
+      a3 = MulMod(a3, Load(y + s + 12), m);
+    } else if (y != nullptr) {
       V b0, b1, b2, b3;
       Bottom<kLazy>(y + s, f16, f + n / 4 + 4 * t, f + n / 2 + 8 * t, m, b0, b1, b2, b3);
       a0 = MulMod(a0, b0, m);
@@ -504,13 +522,17 @@ LONGHAND_FMA void LeafBottom(double* x, double* y, std::size_t n, const double* 
 }
 
 // A whole leaf: forward levels of x and of y (unless y is null: a square), the pointwise
-// product into x, the inverse levels of x. tw: 2 n doubles of scratch.
+// product into x, the inverse levels of x; or as kPass says (see Pass). tw: 2 n doubles of
+// scratch.
+template <Pass kPass>
 LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
                        bool reduced, double* tw) {
   const ModV m = Broadcast(q.m);
   double* f = tw;
   double* g = tw + n;
   LeafRoots(q, blk, n, f, g);
+  // y's forward levels run here only when it comes untransformed.
+  double* const yf = kPass == Pass::kProduct ? y : nullptr;
   const int levels = std::countr_zero(n);
   // Levels 0 .. levels-5 in radix-4 pairs, after one radix-2 level when their count is odd;
   // the last four in registers.
@@ -518,7 +540,7 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
   if ((levels - 4) % 2 != 0) {
     const V r = Splat(f[1]);
     Forward2(x, n / 2, 0, n / 2, r, m);
-    if (y != nullptr) Forward2(y, n / 2, 0, n / 2, r, m);
+    if (yf != nullptr) Forward2(yf, n / 2, 0, n / 2, r, m);
     reduced = true;
     top = 1;
   }
@@ -528,15 +550,17 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
       const V r = Splat(f[count + t]), r1 = Splat(f[2 * count + 2 * t]),
               r2 = Splat(f[2 * count + 2 * t + 1]);
       bool state = reduced;
-      Forward4(x + t * size, y == nullptr ? nullptr : y + t * size, qn, 0, qn, r, r1, r2, m, state);
+      Forward4(x + t * size, yf == nullptr ? nullptr : yf + t * size, qn, 0, qn, r, r1, r2, m,
+               state);
     }
     reduced = !reduced;
   }
   if (reduced) {
-    LeafBottom<true>(x, y, n, f, g, m);
+    LeafBottom<true, kPass>(x, y, n, f, g, m);
   } else {
-    LeafBottom<false>(x, y, n, f, g, m);
+    LeafBottom<false, kPass>(x, y, n, f, g, m);
   }
+  if constexpr (kPass == Pass::kForward) return;
   for (int j = levels - 6; j >= top; j -= 2) {
     const std::size_t count = std::size_t{1} << j, size = n >> j, qn = size / 4;
     for (std::size_t t = 0; t < count; ++t) {
@@ -640,16 +664,22 @@ struct Span {
 };
 
 // x = x * y (y null: x * x) modulo X^n - T[blk]... the block blk of n points at its level:
-// forward, product and inverse, depth first. A cancelled calculation returns early with x
-// unspecified; the caller's checkpoint throws. Reports progress through `span` unless null.
+// forward, product and inverse, depth first; or as kPass says (see Pass). A cancelled
+// calculation returns early with x unspecified; the caller's checkpoint throws. Reports
+// progress through `span` unless null.
+template <Pass kPass>
 LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
                            bool reduced, double* tw, const Span* span = nullptr) {
   if (n <= kLeaf) {
-    Leaf(q, x, y, n, blk, reduced, tw);
+    Leaf<kPass>(q, x, y, n, blk, reduced, tw);
     return;
   }
   if (n >= (std::size_t{1} << 16) && CancelRequested()) return;
   const ModV m = Broadcast(q.m);
+  // y's forward passes run here only when it comes untransformed; it lies as x does.
+  double* const yf = kPass == Pass::kProduct ? y : nullptr;
+  auto y_at = [y](std::size_t at) { return y == nullptr ? nullptr : y + at; };
+  constexpr bool kInverse = kPass != Pass::kForward;
   // Radix 4 while the block is at least four leaves, so that the sweeps over long blocks
   // (which stream from memory) each take two levels; a radix-2 level, if any, is the last one
   // above the leaves, in the cache.
@@ -657,35 +687,35 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
     const std::size_t h = n / 2;
     const V r = Splat(Root(q, blk));
     Forward2(x, h, 0, h, r, m);
-    if (y != nullptr) Forward2(y, h, 0, h, r, m);
-    Convolve(q, x, y, h, 2 * blk, true, tw);
-    Convolve(q, x + h, y == nullptr ? nullptr : y + h, h, 2 * blk + 1, true, tw);
-    Inverse2(x, h, 0, h, Splat(RootInv(q, blk)), m);
+    if (yf != nullptr) Forward2(yf, h, 0, h, r, m);
+    Convolve<kPass>(q, x, y, h, 2 * blk, true, tw);
+    Convolve<kPass>(q, x + h, y_at(h), h, 2 * blk + 1, true, tw);
+    if (kInverse) Inverse2(x, h, 0, h, Splat(RootInv(q, blk)), m);
     return;
   }
   // Four levels a sweep while the block is at least sixteen leaves (and long: below that it
   // sits in the cache anyway).
   if (n >= 16 * kLeaf && n >= cutoffs::kFftSweep16) {
     const std::size_t sn = n / 16;
-    Forward16(q, x, y, sn, 0, sn, blk, reduced);
+    Forward16(q, x, yf, sn, 0, sn, blk, reduced);
     for (std::size_t t = 0; t < 16; ++t) {
-      Convolve(q, x + t * sn, y == nullptr ? nullptr : y + t * sn, sn, 16 * blk + t, true, tw,
-               span);
+      Convolve<kPass>(q, x + t * sn, y_at(t * sn), sn, 16 * blk + t, true, tw, span);
       if (span != nullptr) span->Report(x + (t + 1) * sn);
     }
-    Inverse16(q, x, sn, 0, sn, blk);
+    if (kInverse) Inverse16(q, x, sn, 0, sn, blk);
     return;
   }
   const std::size_t qn = n / 4;
   const V r = Splat(Root(q, blk)), r1 = Splat(Root(q, 2 * blk)), r2 = Splat(Root(q, 2 * blk + 1));
-  Forward4(x, y, qn, 0, qn, r, r1, r2, m, reduced);
+  Forward4(x, yf, qn, 0, qn, r, r1, r2, m, reduced);
   for (std::size_t t = 0; t < 4; ++t) {
-    Convolve(q, x + t * qn, y == nullptr ? nullptr : y + t * qn, qn, 4 * blk + t, reduced, tw,
-             span);
+    Convolve<kPass>(q, x + t * qn, y_at(t * qn), qn, 4 * blk + t, reduced, tw, span);
     if (span != nullptr && qn >= cutoffs::kFftSweep16) span->Report(x + (t + 1) * qn);
   }
-  Inverse4(x, qn, 0, qn, Splat(RootInv(q, blk)), Splat(RootInv(q, 2 * blk)),
-           Splat(RootInv(q, 2 * blk + 1)), m);
+  if (kInverse) {
+    Inverse4(x, qn, 0, qn, Splat(RootInv(q, blk)), Splat(RootInv(q, 2 * blk)),
+             Splat(RootInv(q, 2 * blk + 1)), m);
+  }
 }
 
 // Columns [i0, i1) of the radix-4 passes of the block `index` of 4 qn points, for passes cut
@@ -1073,21 +1103,32 @@ struct Block {
 // per prime (out[k]); spare[k] holds n more doubles for b's points (unused for a square; the
 // three may be one array when the primes run one after another, on one thread).
 //
+// With Pass::kForward only a's points are transformed, into out[k], and left in the transform's
+// own order (b and spare unused); with Pass::kKept spare[k] holds b's points so transformed
+// (b unused), read and not written, and only a's forward levels run.
+//
 // On several threads the three primes go side by side: each pass over whole arrays is cut
 // into column ranges, the first levels are taken pass by pass until there are enough blocks
 // for the threads, the blocks then run depth first as tasks of their own, and the first
 // levels' inverse passes follow, again pass by pass.
 void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square,
-                    std::size_t n, double* const out[3], double* const spare[3],
-                    const Tasks& tasks) {
+                    std::size_t n, double* const out[3], double* const spare[3], const Tasks& tasks,
+                    Pass pass = Pass::kProduct) {
   const bool three = !std::has_single_bit(n);
   const std::size_t m3 = three ? n / 3 : n;
   const std::size_t primes = tasks.side_by_side ? 3 : 1;
+  if (pass != Pass::kProduct) square = false;
+  // Whether b's points are loaded and transformed here, alongside a's.
+  const bool fresh_b = pass == Pass::kProduct && !square;
   for (std::size_t first = 0; first < 3; first += primes) {
     const ProgressStage stage(static_cast<double>(first) / 3,
                               static_cast<double>(first + primes) / 3);
     auto x_of = [&](std::size_t k) { return out[first + k]; };
-    auto y_of = [&](std::size_t k) { return square ? nullptr : spare[first + k]; };
+    auto y_of = [&](std::size_t k) {
+      return pass == Pass::kForward || square ? nullptr : spare[first + k];
+    };
+    // y as the forward passes over whole arrays see it: only an untransformed b.
+    auto yf_of = [&](std::size_t k) { return fresh_b ? spare[first + k] : nullptr; };
     double inv_n[3];
     for (std::size_t k = 0; k < primes; ++k) {
       if (m3 > 2 * kLoSize) EnsureLongRoots(first + k);
@@ -1104,18 +1145,19 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       });
     };
     // 1 / n folds into a's points, or for a square (whose one operand is used twice) into a
-    // pass over the product.
+    // pass over the product; a kept operand's points are left unscaled, as b's are.
     linear(n, [&](std::size_t k, std::size_t i0, std::size_t i1) {
       const Prime& q = GetPrime(first + k);
-      LoadPoints(q, x_of(k), i0, i1, a, an, square ? 1.0 : inv_n[k]);
-      if (!square) LoadPoints(q, y_of(k), i0, i1, b, bn, 1.0);
+      const bool scaled = !square && pass != Pass::kForward;
+      LoadPoints(q, x_of(k), i0, i1, a, an, scaled ? inv_n[k] : 1.0);
+      if (fresh_b) LoadPoints(q, yf_of(k), i0, i1, b, bn, 1.0);
     });
     if (three) {
       linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         const Prime& q = GetPrime(first + k);
         const Prime::Twist& t = GetTwist(first + k, std::countr_zero(m3));
         Forward3(q, t, x_of(k), m3, i0, i1);
-        if (!square) Forward3(q, t, y_of(k), m3, i0, i1);
+        if (fresh_b) Forward3(q, t, yf_of(k), m3, i0, i1);
       });
     }
     ReportProgress(0.1);
@@ -1135,7 +1177,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
         const std::size_t i = t % pieces;
         if (CancelRequested()) return;
         const Prime& q = GetPrime(first + k);
-        double* y = y_of(k);
+        double* y = yf_of(k);
         ForwardBlock(q, x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset, qn,
                      Tasks::Cut(qn, pieces, i), Tasks::Cut(qn, pieces, i + 1), blk.index,
                      in_reduced);
@@ -1156,12 +1198,29 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       const Block& blk = blocks[t % blocks.size()];
       alignas(64) double tw[2 * kLeaf];
       double* y = y_of(k);
+      double* const x = x_of(k) + blk.offset;
+      double* const yb = y == nullptr ? nullptr : y + blk.offset;
       // Progress from inside only on the calling thread alone (the stages are its own).
       const Span span{x_of(k), static_cast<double>(n)};
-      Convolve(GetPrime(first + k), x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset,
-               size, blk.index, reduced, tw, tasks.threaded ? nullptr : &span);
+      const Span* const sp = tasks.threaded ? nullptr : &span;
+      const Prime& q = GetPrime(first + k);
+      switch (pass) {
+        case Pass::kProduct:
+          Convolve<Pass::kProduct>(q, x, yb, size, blk.index, reduced, tw, sp);
+          break;
+        case Pass::kForward:
+          Convolve<Pass::kForward>(q, x, nullptr, size, blk.index, reduced, tw, sp);
+          break;
+        case Pass::kKept:
+          Convolve<Pass::kKept>(q, x, yb, size, blk.index, reduced, tw, sp);
+          break;
+      }
     });
     ReportProgress(0.9);
+    if (pass == Pass::kForward) {
+      ReportProgress(1);
+      continue;
+    }
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
       const std::vector<Block>& up = level->first;
       const std::size_t qn = level->second / 4;
@@ -1290,6 +1349,52 @@ void CarryAll(Limb* r, const Residues& s, std::size_t count, std::array<Limb, 6>
   }
 }
 
+// r[0..an+bn) = the product whose column sums s holds, (an + 1) / 2 + (bn + 1) / 2 - 1 of them.
+void CarryProduct(Limb* r, const Residues& s, std::size_t an, std::size_t bn) {
+  const std::size_t columns = (an + 1) / 2 + (bn + 1) / 2 - 1;
+  std::array<Limb, 6> above;
+  CarryAll(r, s, columns, above);
+  // The product has an + bn limbs, of which the columns filled 2 columns.
+  std::size_t at = 2 * columns;
+  for (const Limb limb : above) {
+    if (at < an + bn) {
+      r[at++] = limb;
+    } else if (limb != 0) {
+      InternalError("transform product overflow");
+    }
+  }
+  ReportProgress(1);
+}
+
+// r[0..n) = the cyclic product whose n / 2 column sums s holds, modulo kBase^n - 1.
+void CarryWrapped(Limb* r, std::size_t n, const Residues& s) {
+  std::array<Limb, 6> rest;
+  CarryAll(r, s, n / 2, rest);
+  // kBase^n = 1 modulo kBase^n - 1: what is carried out of the top comes in at the bottom.
+  Limb carry = AddInPlace(r, n, rest.data(), rest.size());
+  while (carry != 0) {
+    const Limb one[1] = {carry};
+    carry = AddInPlace(r, n, one, 1);
+  }
+  ReportProgress(1);
+}
+
+// The costs of a cyclic product of n points against an operand kept transformed (a's loading,
+// its forward transform, the product, the inverse and Garner's step) and of the kept operand's
+// forward transform, on CyclicCost's scale: least-squares fits to the one-thread times of 2^6 to
+// 3 2^19 points on the machine of cutoffs.h (BM_MulFftKept, BM_FftKeep), within 10 % up to
+// 2^21 points. The kept product takes 0.7 to 0.75 of a plain one (BM_MulFftCyclic).
+double KeptCost(std::size_t n) {
+  const bool three = !std::has_single_bit(n);
+  const double levels = std::countr_zero(three ? n / 3 : n);
+  return 4.0 + 0.0057 * static_cast<double>(n) * (0.72 * levels + 6.8 + (three ? 2.1 : 0.0));
+}
+double KeepCost(std::size_t n) {
+  const bool three = !std::has_single_bit(n);
+  const double levels = std::countr_zero(three ? n / 3 : n);
+  return 4.0 + 0.0057 * static_cast<double>(n) * (0.39 * levels + 3.1 + (three ? 0.6 : 0.0));
+}
+
 }  // namespace
 
 bool FftInUse() {
@@ -1314,24 +1419,12 @@ double FftCost(std::size_t an, std::size_t bn) {
 void MulFft(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
   if (!FftTakes(an, bn)) InternalError("transform operands out of range");
   const bool square = a == b && an == bn;
-  const std::size_t columns = (an + 1) / 2 + (bn + 1) / 2 - 1;
   Residues s;
   {
     const ProgressStage stage(0, 0.95);
     s = LinearResidues(a, an, b, bn, square);
   }
-  std::array<Limb, 6> above;
-  CarryAll(r, s, columns, above);
-  // The product has an + bn limbs, of which the columns filled 2 columns.
-  std::size_t at = 2 * columns;
-  for (const Limb limb : above) {
-    if (at < an + bn) {
-      r[at++] = limb;
-    } else if (limb != 0) {
-      InternalError("transform product overflow");
-    }
-  }
-  ReportProgress(1);
+  CarryProduct(r, s, an, bn);
 }
 
 bool FftWrappedLength(std::size_t n) { return n % 2 == 0 && IsLength(n / 2); }
@@ -1353,15 +1446,71 @@ void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const 
     const ProgressStage stage(0, 0.95);
     Cyclic(a, an, b, bn, square, points, s, tasks);
   }
-  std::array<Limb, 6> rest;
-  CarryAll(r, s, points, rest);
-  // kBase^n = 1 modulo kBase^n - 1: what is carried out of the top comes in at the bottom.
-  Limb carry = AddInPlace(r, n, rest.data(), rest.size());
-  while (carry != 0) {
-    const Limb one[1] = {carry};
-    carry = AddInPlace(r, n, one, 1);
+  CarryWrapped(r, n, s);
+}
+
+double FftKeepCost(std::size_t n) { return KeepCost(n / 2); }
+double FftKeptCost(std::size_t n) { return KeptCost(n / 2); }
+
+// b's points transformed, one array of n / 2 per prime.
+struct KeptOperand::Points {
+  Buffer buffer;
+  std::size_t points = 0;
+  double* f(std::size_t k) const { return buffer.get() + k * points; }
+
+  // The cyclic product of a's points with these, its residues in s.
+  Residues Product(const Limb* a, std::size_t an) const {
+    const Tasks tasks = Tasks::For(points);
+    Residues s = AllocateResidues(points, true, tasks);
+    double* const out[3] = {s.f(0), s.f(1), s.f(2)};
+    double* const kept[3] = {f(0), f(1), f(2)};
+    const ProgressStage stage(0, 0.95);
+    CyclicResidues(a, an, nullptr, 0, false, points, out, kept, tasks, Pass::kKept);
+    return s;
   }
-  ReportProgress(1);
+};
+
+KeptOperand::KeptOperand(std::size_t n, const Limb* b, std::size_t bn) : n_(n), bn_(bn) {
+  if (!IsWrappedLength(n) || bn == 0 || bn > n) InternalError("kept operand out of range");
+  if (!FftInUse()) {
+    limbs_.assign(b, b + bn);
+    return;
+  }
+  auto points = std::make_unique<Points>();
+  points->points = n / 2;
+  points->buffer = Allocate(3 * points->points);
+  double* const out[3] = {points->f(0), points->f(1), points->f(2)};
+  CyclicResidues(b, bn, nullptr, 0, false, points->points, out, nullptr, Tasks::For(points->points),
+                 Pass::kForward);
+  points_ = std::move(points);
+}
+
+KeptOperand::~KeptOperand() = default;
+KeptOperand::KeptOperand(KeptOperand&&) noexcept = default;
+KeptOperand& KeptOperand::operator=(KeptOperand&&) noexcept = default;
+
+bool KeptOperand::Fits(std::size_t an) const {
+  if (an == 0) return false;
+  if (points_ == nullptr) return an + bn_ - 1 <= n_;
+  return (an + 1) / 2 + (bn_ + 1) / 2 - 1 <= points_->points;
+}
+
+void KeptOperand::Product(Limb* r, const Limb* a, std::size_t an) const {
+  if (!Fits(an)) InternalError("kept product too long");
+  if (points_ == nullptr) {
+    MulNtt(r, a, an, limbs_.data(), bn_);
+    return;
+  }
+  CarryProduct(r, points_->Product(a, an), an, bn_);
+}
+
+void KeptOperand::WrappedProduct(Limb* r, const Limb* a, std::size_t an) const {
+  if (an == 0 || an > n_) InternalError("kept wrapped product out of range");
+  if (points_ == nullptr) {
+    MulNttWrapped(r, n_, a, an, limbs_.data(), bn_);
+    return;
+  }
+  CarryWrapped(r, n_, points_->Product(a, an));
 }
 
 #else  // no x86-64: the three-prime integer transform serves alone
@@ -1377,6 +1526,27 @@ std::size_t FftWrappedAtLeast(std::size_t need) { return need; }
 double FftWrappedCost(std::size_t) { return 0; }
 void MulFftWrapped(Limb*, std::size_t, const Limb*, std::size_t, const Limb*, std::size_t) {
   InternalError("no double-precision transform on this processor");
+}
+double FftKeepCost(std::size_t) { return 0; }
+double FftKeptCost(std::size_t) { return 0; }
+
+struct KeptOperand::Points {};
+
+KeptOperand::KeptOperand(std::size_t n, const Limb* b, std::size_t bn)
+    : n_(n), bn_(bn), limbs_(b, b + bn) {
+  if (!IsWrappedLength(n) || bn == 0 || bn > n) InternalError("kept operand out of range");
+}
+KeptOperand::~KeptOperand() = default;
+KeptOperand::KeptOperand(KeptOperand&&) noexcept = default;
+KeptOperand& KeptOperand::operator=(KeptOperand&&) noexcept = default;
+bool KeptOperand::Fits(std::size_t an) const { return an != 0 && an + bn_ - 1 <= n_; }
+void KeptOperand::Product(Limb* r, const Limb* a, std::size_t an) const {
+  if (!Fits(an)) InternalError("kept product too long");
+  MulNtt(r, a, an, limbs_.data(), bn_);
+}
+void KeptOperand::WrappedProduct(Limb* r, const Limb* a, std::size_t an) const {
+  if (an == 0 || an > n_) InternalError("kept wrapped product out of range");
+  MulNttWrapped(r, n_, a, an, limbs_.data(), bn_);
 }
 
 #endif
