@@ -142,6 +142,9 @@ double WrappedCost(std::size_t n);
 // The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by
 // MulWrapped instead of the whole product; 0 when the whole product is as cheap.
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
+// The shortest wrapped length n at which a KeptOperand of bn limbs takes whole products with
+// an limbs (KeptOperand::Fits), or 0 when there is none.
+std::size_t ProductLength(std::size_t an, std::size_t bn);
 // r[0..n) = a * b modulo kBase^n - 1 for IsWrappedLength(n): by the transform in use.
 void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                 std::size_t bn);
