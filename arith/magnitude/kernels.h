@@ -97,6 +97,9 @@ double FftWrappedCost(std::size_t n);
 // transform), and each product with it.
 double FftKeepCost(std::size_t n);
 double FftKeptCost(std::size_t n);
+// The cost of KeptOperand::Product at length n with a of an limbs, b of bn (infinite where it
+// does not fit): the kept product, and the top columns' apart for a product longer than n.
+double FftKeptProductCost(std::size_t n, std::size_t an, std::size_t bn);
 
 // An operand b[0..bn) kept for several products with it at one wrapped length n (a length
 // IsWrappedLength takes, 1 <= bn <= n). On the double-precision transform its points are
@@ -115,7 +118,10 @@ class KeptOperand {
 
   std::size_t length() const { return n_; }
   std::size_t operand_length() const { return bn_; }
-  // Whether the whole product with a of an limbs fits the length without wrapping.
+  // Whether the whole product with a of an limbs can be formed at this length: it fits without
+  // wrapping, or (on the double-precision transform) neither operand is longer than the length
+  // and the columns past it are at most half of it: those come from a short product of the
+  // operands' tops, as MulFft forms them.
   bool Fits(std::size_t an) const;
   // r[0..an+bn) = a * b, for Fits(an).
   void Product(Limb* r, const Limb* a, std::size_t an) const;

@@ -29,6 +29,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -473,10 +474,14 @@ LONGHAND_FMA inline void Bottom(const double* x, const double* f16, const double
 // with y already so transformed, so that only x's forward levels run (y is then only read).
 enum class Pass { kProduct, kForward, kKept };
 
+// The innermost loops, with everything they call inlined into them: with a function for each
+// Pass the compiler's own inlining budget runs out and leaves the butterflies as calls.
+#define LONGHAND_FMA_FLAT __attribute__((target("avx2,fma"), flatten))
+
 // The bottom of a leaf, for inputs reduced (kLazy) or not.
 template <bool kLazy, Pass kPass>
-LONGHAND_FMA void LeafBottom(double* x, const double* y, std::size_t n, const double* f,
-                             const double* g, const ModV& m) {
+LONGHAND_FMA_FLAT void LeafBottom(double* x, const double* y, std::size_t n, const double* f,
+                                  const double* g, const ModV& m) {
   // Sixteen points at a time: the last four forward levels, the product, the first four
   // inverse levels. The roots of the group t: levels n/16 (one), n/8 (two), n/4 (four) and
   // n/2 (eight).
@@ -627,8 +632,8 @@ LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i,
   for (std::size_t j = 0; j < 16; ++j) Store(x + i + j * q, v[j]);
 }
 
-LONGHAND_FMA void Forward16(const Prime& q, double* x, double* y, std::size_t qn, std::size_t i0,
-                            std::size_t i1, std::size_t index, bool reduced) {
+LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size_t qn,
+                                 std::size_t i0, std::size_t i1, std::size_t index, bool reduced) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, false);
   for (std::size_t i = i0; i < i1; i += 4) {
@@ -642,8 +647,8 @@ LONGHAND_FMA void Forward16(const Prime& q, double* x, double* y, std::size_t qn
   }
 }
 
-LONGHAND_FMA void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t i0,
-                            std::size_t i1, std::size_t index) {
+LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t i0,
+                                 std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, true);
   for (std::size_t i = i0; i < i1; i += 4) InverseSweep16(x, qn, i, t, m);
@@ -1273,6 +1278,9 @@ void Cyclic(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool s
   CyclicResidues(a, an, b, bn, square, n, f, spare, tasks);
 }
 
+void UnwrapTop(const Residues& out, std::size_t n, std::size_t e, const Limb* a, std::size_t an,
+               const Limb* b, std::size_t bn, bool square);
+
 // All columns of the product of ca and cb points, modulo each prime, in columns[0..ca+cb-1).
 Residues LinearResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square) {
   const std::size_t ca = (an + 1) / 2, cb = (bn + 1) / 2;
@@ -1289,10 +1297,18 @@ Residues LinearResidues(const Limb* a, std::size_t an, const Limb* b, std::size_
     const ProgressStage stage(0, main_share);
     Cyclic(a, an, b, bn, square, plan.n, out, tasks);
   }
-  // Columns n + t, t < e, wrapped onto column t: the top e columns of the product of the top
-  // e points of each operand (limbs from 2 (ca - e)); an odd operand's top point is one limb.
   const ProgressStage stage(main_share, 1);
-  const std::size_t e = plan.wrap;
+  UnwrapTop(out, plan.n, plan.wrap, a, an, b, bn, square);
+  return out;
+}
+
+// Columns n + t, t < e, of the product of a and b, wrapped onto column t in the cyclic
+// residues of n points in `out` (which has room for all columns): the top e columns of the
+// product of the top e points of each operand (limbs from 2 (ca - e)), subtracted there and
+// set in their own places. An odd operand's top point is one limb.
+void UnwrapTop(const Residues& out, std::size_t n, std::size_t e, const Limb* a, std::size_t an,
+               const Limb* b, std::size_t bn, bool square) {
+  const std::size_t ca = (an + 1) / 2, cb = (bn + 1) / 2;
   const std::size_t a0 = 2 * (ca - e), b0 = 2 * (cb - e);
   const Residues top = LinearResidues(a + a0, an - a0, b + b0, bn - b0, square);
   for (std::size_t k = 0; k < 3; ++k) {
@@ -1300,11 +1316,10 @@ Residues LinearResidues(const Limb* a, std::size_t an, const Limb* b, std::size_
     double* col = out.f(k);
     for (std::size_t t = 0; t < e; ++t) {
       col[t] -= high[t];
-      col[plan.n + t] = high[t];
+      col[n + t] = high[t];
     }
   }
   Checkpoint();
-  return out;
 }
 
 // Garner's step and the carries over columns [0, count): the limbs of their 2 count places
@@ -1382,17 +1397,18 @@ void CarryWrapped(Limb* r, std::size_t n, const Residues& s) {
 // The costs of a cyclic product of n points against an operand kept transformed (a's loading,
 // its forward transform, the product, the inverse and Garner's step) and of the kept operand's
 // forward transform, on CyclicCost's scale: least-squares fits to the one-thread times of 2^6 to
-// 3 2^19 points on the machine of cutoffs.h (BM_MulFftKept, BM_FftKeep), within 10 % up to
-// 2^21 points. The kept product takes 0.7 to 0.75 of a plain one (BM_MulFftCyclic).
+// 3 2^19 points on the machine of cutoffs.h (BM_MulFftKept, BM_FftKeep), within 15 % up to
+// 2^21 points. The kept product takes 0.7 to 0.8 of a plain one (BM_MulFftCyclic), making the
+// kept operand a third.
 double KeptCost(std::size_t n) {
   const bool three = !std::has_single_bit(n);
   const double levels = std::countr_zero(three ? n / 3 : n);
-  return 4.0 + 0.0057 * static_cast<double>(n) * (0.72 * levels + 6.8 + (three ? 2.1 : 0.0));
+  return 4.0 + 0.0057 * static_cast<double>(n) * (0.66 * levels + 7.7 + (three ? 2.1 : 0.0));
 }
 double KeepCost(std::size_t n) {
   const bool three = !std::has_single_bit(n);
   const double levels = std::countr_zero(three ? n / 3 : n);
-  return 4.0 + 0.0057 * static_cast<double>(n) * (0.39 * levels + 3.1 + (three ? 0.6 : 0.0));
+  return 4.0 + 0.0057 * static_cast<double>(n) * (0.33 * levels + 3.25 + (three ? 0.55 : 0.0));
 }
 
 }  // namespace
@@ -1452,22 +1468,53 @@ void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const 
 double FftKeepCost(std::size_t n) { return KeepCost(n / 2); }
 double FftKeptCost(std::size_t n) { return KeptCost(n / 2); }
 
-// b's points transformed, one array of n / 2 per prime.
+// b's points transformed, one array of n / 2 per prime, and b's limbs (for the top columns
+// of products longer than the length).
 struct KeptOperand::Points {
   Buffer buffer;
   std::size_t points = 0;
+  std::vector<Limb> limbs;
   double* f(std::size_t k) const { return buffer.get() + k * points; }
 
-  // The cyclic product of a's points with these, its residues in s.
-  Residues Product(const Limb* a, std::size_t an) const {
+  // The columns above the length in the whole product with an limbs (0 when none), or more
+  // than points / 2 when the product does not fit.
+  std::size_t Wrap(std::size_t an) const {
+    const std::size_t ca = (an + 1) / 2, cb = (limbs.size() + 1) / 2;
+    if (an == 0 || ca > points) return points;
+    return ca + cb - 1 > points ? ca + cb - 1 - points : 0;
+  }
+
+  // The cyclic product of a's points with these, its residues in s, with room for `columns`.
+  Residues Cyclic(const Limb* a, std::size_t an, std::size_t columns) const {
     const Tasks tasks = Tasks::For(points);
-    Residues s = AllocateResidues(points, true, tasks);
+    Residues s = AllocateResidues(std::max(points, columns), true, tasks);
     double* const out[3] = {s.f(0), s.f(1), s.f(2)};
     double* const kept[3] = {f(0), f(1), f(2)};
-    const ProgressStage stage(0, 0.95);
     CyclicResidues(a, an, nullptr, 0, false, points, out, kept, tasks, Pass::kKept);
     return s;
   }
+
+  // Every column of the whole product with a, as LinearResidues gives them.
+  Residues Linear(const Limb* a, std::size_t an) const {
+    const std::size_t e = Wrap(an);
+    const std::size_t bn = limbs.size();
+    if (e == 0) {
+      const ProgressStage stage(0, 0.95);
+      return Cyclic(a, an, points);
+    }
+    const double main_share = 0.95 * KeptCost(points) / (KeptCost(points) + TopCost(e));
+    Residues s;
+    {
+      const ProgressStage stage(0, main_share);
+      s = Cyclic(a, an, points + e);
+    }
+    const ProgressStage stage(main_share, 0.95);
+    UnwrapTop(s, points, e, a, an, limbs.data(), bn, false);
+    return s;
+  }
+
+  // The cost of the top columns' product: e points of each operand.
+  static double TopCost(std::size_t e) { return ChoosePlan(e, e).cost; }
 };
 
 KeptOperand::KeptOperand(std::size_t n, const Limb* b, std::size_t bn) : n_(n), bn_(bn) {
@@ -1478,6 +1525,7 @@ KeptOperand::KeptOperand(std::size_t n, const Limb* b, std::size_t bn) : n_(n), 
   }
   auto points = std::make_unique<Points>();
   points->points = n / 2;
+  points->limbs.assign(b, b + bn);
   points->buffer = Allocate(3 * points->points);
   double* const out[3] = {points->f(0), points->f(1), points->f(2)};
   CyclicResidues(b, bn, nullptr, 0, false, points->points, out, nullptr, Tasks::For(points->points),
@@ -1492,7 +1540,7 @@ KeptOperand& KeptOperand::operator=(KeptOperand&&) noexcept = default;
 bool KeptOperand::Fits(std::size_t an) const {
   if (an == 0) return false;
   if (points_ == nullptr) return an + bn_ - 1 <= n_;
-  return (an + 1) / 2 + (bn_ + 1) / 2 - 1 <= points_->points;
+  return points_->Wrap(an) <= points_->points / 2;
 }
 
 void KeptOperand::Product(Limb* r, const Limb* a, std::size_t an) const {
@@ -1501,7 +1549,7 @@ void KeptOperand::Product(Limb* r, const Limb* a, std::size_t an) const {
     MulNtt(r, a, an, limbs_.data(), bn_);
     return;
   }
-  CarryProduct(r, points_->Product(a, an), an, bn_);
+  CarryProduct(r, points_->Linear(a, an), an, bn_);
 }
 
 void KeptOperand::WrappedProduct(Limb* r, const Limb* a, std::size_t an) const {
@@ -1510,7 +1558,22 @@ void KeptOperand::WrappedProduct(Limb* r, const Limb* a, std::size_t an) const {
     MulNttWrapped(r, n_, a, an, limbs_.data(), bn_);
     return;
   }
-  CarryWrapped(r, n_, points_->Product(a, an));
+  Residues s;
+  {
+    const ProgressStage stage(0, 0.95);
+    s = points_->Cyclic(a, an, points_->points);
+  }
+  CarryWrapped(r, n_, s);
+}
+
+double FftKeptProductCost(std::size_t n, std::size_t an, std::size_t bn) {
+  const std::size_t points = n / 2, ca = (an + 1) / 2, cb = (bn + 1) / 2;
+  if (!FftWrappedLength(n) || an == 0 || bn == 0 || ca > points || cb > points) {
+    return std::numeric_limits<double>::infinity();
+  }
+  const std::size_t e = ca + cb - 1 > points ? ca + cb - 1 - points : 0;
+  if (e > points / 2) return std::numeric_limits<double>::infinity();
+  return KeptCost(points) + (e == 0 ? 0.0 : ChoosePlan(e, e).cost);
 }
 
 #else  // no x86-64: the three-prime integer transform serves alone
@@ -1529,6 +1592,7 @@ void MulFftWrapped(Limb*, std::size_t, const Limb*, std::size_t, const Limb*, st
 }
 double FftKeepCost(std::size_t) { return 0; }
 double FftKeptCost(std::size_t) { return 0; }
+double FftKeptProductCost(std::size_t, std::size_t, std::size_t) { return 0; }
 
 struct KeptOperand::Points {};
 

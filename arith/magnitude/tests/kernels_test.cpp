@@ -620,15 +620,25 @@ TEST(KeptOperandTest, MatchesPlainProducts) {
       ExpectKeptMatchesPlain(n, gen);
     }
   }
+  // Whole products fit while their columns do and, on the double-precision transform, half as
+  // many again (the top ones formed apart); never with a longer than the length. The longest
+  // that fits matches GMP.
+  for (const bool vector : {true, false}) {
+    UseVectorTransforms(vector);
+    const std::size_t n = WrappedLengthAtLeast(200);
+    const Natural b = gen.Limbs(41, true);
+    const KeptOperand kept(n, b.data(), b.size());
+    EXPECT_TRUE(kept.Fits(n - 40)) << n;
+    EXPECT_FALSE(kept.Fits(n + 1)) << n;
+    std::size_t longest = 0;
+    while (kept.Fits(longest + 1)) ++longest;
+    const Natural a = gen.Limbs(longest, true);
+    Guarded whole(longest + b.size());
+    kept.Product(whole.data(), a.data(), longest);
+    EXPECT_TRUE(whole.guards_intact());
+    EXPECT_TRUE(testing::Narrow(ToDigits(whole.value())) == GmpProductLong(a, b)) << longest;
+  }
   UseVectorTransforms(true);
-  // The whole product fits exactly when its columns do: one past is refused.
-  const std::size_t n = WrappedLengthAtLeast(200);
-  const Natural b = gen.Limbs(41);
-  const KeptOperand kept(n, b.data(), b.size());
-  std::size_t longest = 0;
-  while (kept.Fits(longest + 1)) ++longest;
-  EXPECT_GE(longest + b.size(), n - 1);
-  EXPECT_LE(longest + b.size(), n + 1);
 }
 
 // An operand kept on one thread serves products on many and the other way round, with the same
