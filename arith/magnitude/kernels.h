@@ -151,6 +151,10 @@ std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
 // The shortest wrapped length n at which a KeptOperand of bn limbs takes whole products with
 // an limbs (KeptOperand::Fits), or 0 when there is none.
 std::size_t ProductLength(std::size_t an, std::size_t bn);
+// The length at which b (bn limbs) kept for `uses` whole products with operands of up to an
+// limbs costs less than as many products by MulAny, or 0 when it does not (always 0 on the
+// integer transform, where keeping saves nothing).
+std::size_t KeptLength(std::size_t uses, std::size_t an, std::size_t bn);
 // r[0..n) = a * b modulo kBase^n - 1 for IsWrappedLength(n): by the transform in use.
 void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                 std::size_t bn);
@@ -207,12 +211,22 @@ void DivNewtonCorrect(Limb* q, Limb* r, const Limb* a, std::size_t an, const Lim
 // (kBase^wrap - 1) kBase^low, low = need - wrap when that is positive (else 0): one cyclic
 // product of wrap points (operands longer than wrap folded onto it) and a product of the lowest
 // low limbs. Checks the current Work between passes. Allocates its own buffers.
+//
+// y_kept, unless null, is y as KeepResidualOperand(wrap, y, yn) kept it, for several residuals
+// with the same y and wrap: the cyclic product then runs against it.
 bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un, const Limb* x,
-                     std::size_t xn, const Limb* y, std::size_t yn, std::size_t wrap);
+                     std::size_t xn, const Limb* y, std::size_t yn, std::size_t wrap,
+                     const KeptOperand* y_kept = nullptr);
+// y[0..yn) folded to wrap limbs (where longer) and kept at wrap, a length MulWrapped takes, for
+// ProductResidual; null when the folded y is 0 (ProductResidual then needs none).
+std::unique_ptr<KeptOperand> KeepResidualOperand(std::size_t wrap, const Limb* y, std::size_t yn);
 // The cheapest wrap for ProductResidual with these lengths (0: the whole product), and the cost
 // of ProductResidual with it, in NttCost's units.
 std::size_t ResidualWrap(std::size_t need, std::size_t xn, std::size_t yn);
 double ResidualCost(std::size_t need, std::size_t xn, std::size_t yn);
+// The cost of ProductResidual at the wrap w (infinite where it does not take it), its cyclic
+// product against y kept (on the double-precision transform) or not.
+double ResidualCostAt(std::size_t need, std::size_t xn, std::size_t yn, std::size_t w, bool kept);
 
 // The division ladder: short division, algorithm D or Newton by the divisor's length. Same
 // contract as DivNewton but for any bn >= 1.

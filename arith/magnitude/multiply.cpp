@@ -231,6 +231,29 @@ std::size_t ProductLength(std::size_t an, std::size_t bn) {
   return n != 0 && IsWrappedLength(n) && an <= n && bn <= n ? n : 0;
 }
 
+std::size_t KeptLength(std::size_t uses, std::size_t an, std::size_t bn) {
+  if (!FftInUse() || uses < 2 || an == 0 || bn == 0) return 0;
+  const std::size_t hi = std::max(an, bn), lo = std::min(an, bn);
+  // Only products the ladder would give one transform.
+  if (!UseNtt(hi, lo, false) || PieceLength(hi, lo) != hi) return 0;
+  const std::size_t full = ProductLength(an, bn);
+  if (full == 0) return 0;
+  const double times = static_cast<double>(uses);
+  std::size_t best = 0;
+  double best_cost = times * TransformCost(hi, lo);
+  // From the shortest length either operand fits (the longer columns then computed apart) to
+  // the one all columns fit.
+  for (std::size_t n = FftWrappedAtLeast(2 * ((hi + 1) / 2)); n <= full;
+       n = FftWrappedAtLeast(n + 2)) {
+    const double cost = FftKeepCost(n) + times * FftKeptProductCost(n, an, bn);
+    if (cost < best_cost) {
+      best = n;
+      best_cost = cost;
+    }
+  }
+  return best;
+}
+
 void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                 std::size_t bn) {
   if (FftInUse()) {
