@@ -146,6 +146,8 @@ std::size_t StepKeptLength(std::size_t n, std::size_t k) {
   const std::size_t last = std::max(ProductLength(eh, k + 1), WrappedLengthAtLeast(need));
   for (std::size_t w = WrappedLengthAtMost(need); w != 0 && w <= last;
        w = WrappedLengthAtLeast(w + 1)) {
+    // xh kept unfolded: the whole product needs it as it is.
+    if (w < k + 1) continue;
     const double cost =
         FftKeepCost(w) + ResidualCostAt(need, n, k + 1, w, true) + FftKeptProductCost(w, eh, k + 1);
     if (cost < best_cost) {
