@@ -53,6 +53,13 @@ double LastPieceCost(std::size_t n, std::size_t pn, std::size_t bn) {
   return UseNtt(hi, lo, false) ? std::min(kept, TransformCost(hi, lo)) : kept;
 }
 
+// For an >= bn: whether a b too short for the transform's own cut-offs (even for Karatsuba's)
+// still takes it, against a much longer a in pieces. Integer tests first: small products ask
+// nothing more.
+bool NarrowTransform(std::size_t an, std::size_t bn) {
+  return bn >= cutoffs::kFftNarrow && an >= 4 * bn && UseNtt(an, bn, false);
+}
+
 // For an >= bn on the transform: the piece of a that costs least in all, among the lengths that
 // fill a transform with b (b transformed once, kept for every piece), or an itself.
 std::size_t TransformPiece(std::size_t an, std::size_t bn) {
@@ -91,7 +98,9 @@ std::size_t TransformPiece(std::size_t an, std::size_t bn) {
 
 // For an >= bn: how many limbs of a each piece takes, or an when a is not cut.
 std::size_t PieceLength(std::size_t an, std::size_t bn) {
-  if (bn < cutoffs::kKaratsubaMul) return std::min(an, kSchoolbookPiece);
+  if (bn < cutoffs::kKaratsubaMul && !NarrowTransform(an, bn)) {
+    return std::min(an, kSchoolbookPiece);
+  }
   if (UseNtt(bn, bn, false) || UseNtt(an, bn, false)) {
     const std::size_t piece = TransformPiece(an, bn);
     if (piece < an || UseNtt(an, bn, false)) return piece;
@@ -104,7 +113,8 @@ std::size_t PieceLength(std::size_t an, std::size_t bn) {
 void MulPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
               Limb* scratch) {
   const bool square = a == b && an == bn;
-  if (bn < (square ? cutoffs::kKaratsubaSqr : cutoffs::kKaratsubaMul)) {
+  if (bn < (square ? cutoffs::kKaratsubaSqr : cutoffs::kKaratsubaMul) &&
+      (square || !NarrowTransform(an, bn))) {
     std::array<std::uint64_t, 2 * kSchoolbookStack> columns;
     if (square) {
       SqrSchoolbook(r, a, an, columns.data());
