@@ -311,6 +311,45 @@ BENCHMARK(BM_SqrFft)->Apply([](benchmark::internal::Benchmark* b) {
   DenseAround(b, magnitude::cutoffs::kNttSqr, 4, 3);
 });
 
+// The double-precision transform's cyclic products of range(0) points (2^k or 3 2^k; two limbs
+// a point), the costs behind its length choices (mul_fft.cpp, CyclicCost): a plain one
+// (MulFftWrapped), one against an operand kept transformed (KeptOperand::WrappedProduct,
+// KeptCost), and the making of that operand (KeepCost).
+void FftCyclicArgs(benchmark::internal::Benchmark* b) {
+  for (std::int64_t k = 6; k <= 21; ++k) {
+    b->Arg(std::int64_t{1} << k);
+    if (k < 21) b->Arg(std::int64_t{3} << k);
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+void FftCyclicBench(benchmark::State& state, int what) {
+  if (!kernels::FftInUse()) {
+    state.SkipWithError("no AVX2 and FMA");
+    return;
+  }
+  const std::size_t n = 2 * static_cast<std::size_t>(state.range(0));
+  const Natural a = RandomLimbs(n, 12), b = RandomLimbs(n, 13);
+  std::vector<Limb> r(n);
+  const kernels::KeptOperand kept(n, b.data(), n);
+  for (auto _ : state) {
+    if (what == 0) {
+      kernels::MulFftWrapped(r.data(), n, a.data(), n, b.data(), n);
+    } else if (what == 1) {
+      kept.WrappedProduct(r.data(), a.data(), n);
+    } else {
+      const kernels::KeptOperand made(n, b.data(), n);
+      benchmark::DoNotOptimize(&made);
+    }
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+void BM_MulFftCyclic(benchmark::State& state) { FftCyclicBench(state, 0); }
+void BM_MulFftKept(benchmark::State& state) { FftCyclicBench(state, 1); }
+void BM_FftKeep(benchmark::State& state) { FftCyclicBench(state, 2); }
+BENCHMARK(BM_MulFftCyclic)->Apply(FftCyclicArgs);
+BENCHMARK(BM_MulFftKept)->Apply(FftCyclicArgs);
+BENCHMARK(BM_FftKeep)->Apply(FftCyclicArgs);
+
 // One cyclic transform product of 2^range(0) points (MulNttWrapped): the costs behind the
 // transform length choice (mul_ntt.cpp, kCyclicCost).
 void BM_MulNttCyclic(benchmark::State& state) {

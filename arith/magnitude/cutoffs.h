@@ -84,9 +84,12 @@ inline constexpr std::size_t kFftSweep16 = std::size_t{1} << 16;
 // either way; 10^7: 4.1 against 3.4).
 inline constexpr std::size_t kFftSideBySide = std::size_t{1} << 21;
 // The shorter operand from which a product with a much longer one (at least four times) goes
-// to the transform in pieces instead of Karatsuba's: 10^7 x 10^3 digits (112 limbs) took
-// 115 ms in Karatsuba pieces and takes 66 ms in transform pieces (BM_MulShape, one thread).
-inline constexpr std::size_t kFftNarrow = 96;
+// to the transform in pieces instead of schoolbook or Karatsuba pieces: with the short operand
+// transformed once for every piece, 10^7 digits times 64 limbs take 43 ms in transform pieces
+// and 42 ms in schoolbook pieces, 72 limbs 44 against 47 ms, 88 limbs 45 against 56 ms
+// (MulAny on 1111112 limbs, one thread); 10^7 x 10^3 digits (112 limbs) took 115 ms in
+// Karatsuba pieces and takes 44 ms (BM_MulShape).
+inline constexpr std::size_t kFftNarrow = 72;
 // The longest transform buffer kept between products for the next one (10^7-digit products
 // need 36 MiB); longer ones go back to the system.
 inline constexpr std::size_t kFftKeepBytes = std::size_t{64} << 20;

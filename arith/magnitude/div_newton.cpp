@@ -3,6 +3,7 @@
 // every quotient block and remainder exact.
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <vector>
 
 #include "arith/magnitude/cutoffs.h"
@@ -37,11 +38,21 @@ void IncrementLimbs(Limbs& q) {
 // diff = |u - x y|, need limbs; returns true when x y > u. The caller guarantees
 // |u - x y| < kBase^(need-1); then x y is only needed modulo a number just above kBase^need,
 // which ProductResidual forms with a shorter transform than the whole product's where it can.
+// With y_kept (y as KeepResidualOperand kept it) the residual takes its length.
 bool Residual(Limbs& diff, const Limb* u, std::size_t un, const Limb* x, std::size_t xn,
-              const Limb* y, std::size_t yn, std::size_t need) {
+              const Limb* y, std::size_t yn, std::size_t need,
+              const KeptOperand* y_kept = nullptr) {
   diff.assign(need, 0);
-  const std::size_t wrap = ResidualWrap(need, Normalized(x, xn), Normalized(y, yn));
-  return ProductResidual(diff.data(), need, u, un, x, xn, y, yn, wrap);
+  const std::size_t wrap = y_kept != nullptr
+                               ? y_kept->length()
+                               : ResidualWrap(need, Normalized(x, xn), Normalized(y, yn));
+  return ProductResidual(diff.data(), need, u, un, x, xn, y, yn, wrap, y_kept);
+}
+
+// r = a * b by b kept (whole products that fit it): an + bn limbs, as Mul gives them.
+void MulKept(Limbs& r, const Limb* a, std::size_t an, const KeptOperand& b, std::size_t bn) {
+  r.assign(an + bn, 0);
+  if (an != 0) b.Product(r.data(), a, an);
 }
 
 // Makes q exact and sets rem[0..dn) = u mod d, given diff = |u - q d| and its sign, for an
@@ -82,8 +93,11 @@ void FixQuotient(Limbs& q, Limbs& diff, bool below, const Limb* d, std::size_t d
 // rem may be u itself (its lowest n limbs): it is written after u is read for the last time.
 // With rem null the block is only estimated: q[0..c) is within 3 of floor(u / d), and false
 // is returned when the estimate does not fit c limbs (true otherwise).
+//
+// x_kept, unless null, is x kept for the product with the dividend's top (KeptOperand of h + 1
+// limbs that fits c + 1); d_kept is d kept for the residual (KeepResidualOperand).
 bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, std::size_t n,
-              const Limb* x, std::size_t h) {
+              const Limb* x, std::size_t h, const KeptOperand* x_kept, const KeptOperand* d_kept) {
   // With ut = floor(u / kBase^(n-1)) (c + 1 limbs), rh = kBase^(2h) / dh, |x - rh| < 2, and
   // qh = u / (dh kBase^(n-h)) >= u / d:
   // (1) u / d <= qh = ut rh / kBase^(h+1) + (u mod kBase^(n-1)) rh / kBase^(n+h), the last term
@@ -94,7 +108,11 @@ bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, s
   //     0 when h = n, and below 2.1 / kBase when h > c;
   // (4) so floor(ut x / kBase^(h+1)) is within 3 of floor(u / d) (within 1 when h > c).
   Limbs p;
-  Mul(p, u + n - 1, c + 1, x, h + 1);
+  if (x_kept != nullptr) {
+    MulKept(p, u + n - 1, c + 1, *x_kept, h + 1);
+  } else {
+    Mul(p, u + n - 1, c + 1, x, h + 1);
+  }
   Limbs qe(p.begin() + static_cast<std::ptrdiff_t>(h + 1), p.end());  // c + 1 limbs
   if (rem == nullptr) {
     std::copy(qe.data(), qe.data() + c, q);
@@ -102,7 +120,7 @@ bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, s
   }
   // (5) so |u - qe d| < 4 d < kBase^(n+1).
   Limbs diff;
-  const bool below = Residual(diff, u, n + c, qe.data(), qe.size(), d, n, n + 2);
+  const bool below = Residual(diff, u, n + c, qe.data(), qe.size(), d, n, n + 2, d_kept);
   FixQuotient(qe, diff, below, d, n, rem);
   if (Normalized(qe.data(), qe.size()) > c) InternalError("quotient block too long");
   std::copy(qe.data(), qe.data() + c, q);
@@ -115,6 +133,31 @@ bool DivBlock(Limb* q, Limb* rem, const Limb* u, std::size_t c, const Limb* d, s
 double ProductCost(std::size_t an, std::size_t bn, std::size_t need = 0) {
   return need == 0 ? TransformCost(an, bn) : ResidualCost(need, an, bn);
 }
+// The length at which a Newton step for n limbs from xh of k + 1 limbs keeps xh for both its
+// products (the residual d xh and xh times the top of e, at most n + 3 - k limbs), where that
+// costs less than the two products apart; 0 otherwise.
+std::size_t StepKeptLength(std::size_t n, std::size_t k) {
+  if (!FftInUse() || std::min(n, k + 1) < cutoffs::kNttMul) return 0;
+  const std::size_t need = n + 2, eh = n + 3 - k;
+  double best_cost = ProductCost(n, k + 1, need) + ProductCost(k + 1, eh);
+  std::size_t best = 0;
+  // From the length below need (the residual's lowest limbs then apart) to the one at or above
+  // both the residual's need and the whole product's columns.
+  const std::size_t last = std::max(ProductLength(eh, k + 1), WrappedLengthAtLeast(need));
+  for (std::size_t w = WrappedLengthAtMost(need); w != 0 && w <= last;
+       w = WrappedLengthAtLeast(w + 1)) {
+    // xh kept unfolded: the whole product needs it as it is.
+    if (w < k + 1) continue;
+    const double cost =
+        FftKeepCost(w) + ResidualCostAt(need, n, k + 1, w, true) + FftKeptProductCost(w, eh, k + 1);
+    if (cost < best_cost) {
+      best = w;
+      best_cost = cost;
+    }
+  }
+  return best;
+}
+
 // Reciprocal's products for h limbs.
 double ReciprocalCost(std::size_t h) {
   double cost = 0;
@@ -197,9 +240,15 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
   power[n + k] = 1;
   Limbs e;
   bool negative = false;
+  // xh serves both products: kept once for both where that pays.
+  std::unique_ptr<KeptOperand> xh_kept;
+  if (const std::size_t w = StepKeptLength(n, k); w != 0) {
+    const ProgressStage stage(0.35, 0.35);
+    xh_kept = KeepResidualOperand(w, xh.data(), k + 1);
+  }
   {
     const ProgressStage stage(0.35, 0.7);
-    negative = Residual(e, power.data(), n + k + 1, d, n, xh.data(), k + 1, n + 2);
+    negative = Residual(e, power.data(), n + k + 1, d, n, xh.data(), k + 1, n + 2, xh_kept.get());
     ReportProgress(1.0);
   }
   const std::size_t en = Normalized(e.data(), e.size());
@@ -212,7 +261,11 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
   Limbs p;
   {
     const ProgressStage stage(0.7, 1.0);
-    Mul(p, xh.data(), k + 1, e.data() + drop, en - drop);
+    if (xh_kept != nullptr && xh_kept->Fits(en - drop)) {
+      MulKept(p, e.data() + drop, en - drop, *xh_kept, k + 1);
+    } else {
+      Mul(p, xh.data(), k + 1, e.data() + drop, en - drop);
+    }
     ReportProgress(1.0);
   }
   if (p.size() <= k + 2) return;
@@ -284,6 +337,22 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   const std::size_t total = pos;
   Limbs top;
   const ProgressStage stage(0.4, 1.0);
+  // x is multiplied in every block and d in every block's residual (but for an estimate's
+  // last): each is kept once where that pays.
+  const std::size_t products = (pos + block - 1) / block;
+  const std::size_t residuals = r != nullptr ? products : products - 1;
+  std::unique_ptr<KeptOperand> x_kept, d_kept;
+  {
+    const ProgressStage keep(0.0, 0.0);
+    if (const std::size_t w = KeptLength(products, block + 1, h + 1); w != 0) {
+      x_kept = std::make_unique<KeptOperand>(w, x.data(), h + 1);
+    }
+    const std::size_t w = FftInUse() && residuals >= 2 ? ResidualWrap(bn + 2, block + 1, bn) : 0;
+    if (w != 0 && FftKeepCost(w) + static_cast<double>(residuals) * FftKeptCost(w) <
+                      static_cast<double>(residuals) * FftWrappedCost(w)) {
+      d_kept = KeepResidualOperand(w, d.data(), bn);
+    }
+  }
   while (pos > 0) {
     Checkpoint();
     const std::size_t c = std::min(block, pos);
@@ -294,8 +363,11 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
     const ProgressStage slice(static_cast<double>(total - pos - c) / static_cast<double>(total),
                               static_cast<double>(total - pos) / static_cast<double>(total));
     const bool estimate_only = r == nullptr && pos == 0;
+    // A short last block takes x kept only where that is as cheap as its own product.
+    const bool use_x = x_kept != nullptr && x_kept->Fits(c + 1) &&
+                       (c == block || FftKeptCost(x_kept->length()) <= TransformCost(c + 1, h + 1));
     if (!DivBlock(dest, estimate_only ? nullptr : u.data() + pos, u.data() + pos, c, d.data(), bn,
-                  x.data(), h)) {
+                  x.data(), h, use_x ? x_kept.get() : nullptr, d_kept.get())) {
       return false;
     }
     if (straddles) {

@@ -5,6 +5,7 @@
 // short product of the lowest limbs when w is the power of two just below need.
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -70,14 +71,37 @@ std::size_t ResidualWrap(std::size_t need, std::size_t xn, std::size_t yn) {
   return best;
 }
 
+double ResidualCostAt(std::size_t need, std::size_t xn, std::size_t yn, std::size_t w, bool kept) {
+  const std::size_t low = need > w ? need - w : 0;
+  const bool split_pays = Threads() == 1 || cutoffs::kResidualLowShare * low <= w;
+  if (xn == 0 || yn == 0 || !Representable(w) || low > w || !split_pays) {
+    return std::numeric_limits<double>::infinity();
+  }
+  return (kept ? FftKeptCost(w) : WrappedCost(w)) + (low == 0 ? 0.0 : LowCost(low, xn, yn));
+}
+
 double ResidualCost(std::size_t need, std::size_t xn, std::size_t yn) {
   const std::size_t w = ResidualWrap(need, xn, yn);
   if (w == 0) return TransformCost(std::max<std::size_t>(xn, 1), std::max<std::size_t>(yn, 1));
   return WrappedCost(w) + (need > w ? LowCost(need - w, xn, yn) : 0.0);
 }
 
+std::unique_ptr<KeptOperand> KeepResidualOperand(std::size_t wrap, const Limb* y, std::size_t yn) {
+  yn = Normalized(y, yn);
+  if (!Representable(wrap) || yn == 0) return nullptr;
+  Buffer yf;
+  if (yn > wrap) {
+    Fold((yf = NewLimbs(wrap)).get(), wrap, y, yn);
+    y = yf.get();
+    yn = Normalized(y, wrap);
+    if (yn == 0) return nullptr;
+  }
+  return std::make_unique<KeptOperand>(wrap, y, yn);
+}
+
 bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un, const Limb* x,
-                     std::size_t xn, const Limb* y, std::size_t yn, std::size_t wrap) {
+                     std::size_t xn, const Limb* y, std::size_t yn, std::size_t wrap,
+                     const KeptOperand* y_kept) {
   un = Normalized(u, un);
   xn = Normalized(x, xn);
   yn = Normalized(y, yn);
@@ -101,6 +125,7 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
   const std::size_t w = wrap;
   const std::size_t low = need > w ? need - w : 0;
   if (!Representable(w) || low > w) InternalError("residual length out of range");
+  if (y_kept != nullptr && y_kept->length() != w) InternalError("kept operand of another length");
 
   // (1) m[0..w) = (u - x y) modulo kBase^w - 1, in [0, kBase^w - 1): the operands folded to w
   //     limbs where they are longer, one cyclic product.
@@ -112,16 +137,21 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
   {
     Buffer xf, yf;
     if (xn > w) Fold((xf = NewLimbs(w)).get(), w, x, xn);
-    if (yn > w) Fold((yf = NewLimbs(w)).get(), w, y, yn);
+    if (yn > w && y_kept == nullptr) Fold((yf = NewLimbs(w)).get(), w, y, yn);
     const Limb* xw = xn > w ? xf.get() : x;
-    const Limb* yw = yn > w ? yf.get() : y;
+    const Limb* yw = yn > w && y_kept == nullptr ? yf.get() : y;
     const std::size_t xwn = xn > w ? Normalized(xw, w) : xn;
-    const std::size_t ywn = yn > w ? Normalized(yw, w) : yn;
+    // A kept y is y folded (KeepResidualOperand), never 0.
+    const std::size_t ywn = y_kept != nullptr ? 1 : yn > w ? Normalized(yw, w) : yn;
     Fold(m.get(), w, u, un);
     if (xwn != 0 && ywn != 0) {
       const Buffer p = NewLimbs(w);
       const ProgressStage stage(0.0, cyclic_share);
-      MulWrapped(p.get(), w, xw, xwn, yw, ywn);
+      if (y_kept != nullptr) {
+        y_kept->WrappedProduct(p.get(), xw, xwn);
+      } else {
+        MulWrapped(p.get(), w, xw, xwn, yw, ywn);
+      }
       if (Sub(m.get(), m.get(), w, p.get(), w) != 0) {
         const Limb one = 1;  // the difference wrapped by kBase^w; the modulus is one less
         Sub(m.get(), m.get(), w, &one, 1);

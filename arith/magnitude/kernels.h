@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "arith/magnitude/magnitude.h"
 
@@ -91,6 +93,48 @@ void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const 
 // Costs in microseconds on the machine of cutoffs.h, on the scale of NttCost.
 double FftCost(std::size_t an, std::size_t bn);
 double FftWrappedCost(std::size_t n);
+// The costs of a KeptOperand of wrapped length n on this transform: making it (b's forward
+// transform), and each product with it.
+double FftKeepCost(std::size_t n);
+double FftKeptCost(std::size_t n);
+// The cost of KeptOperand::Product at length n with a of an limbs, b of bn (infinite where it
+// does not fit): the kept product, and the top columns' apart for a product longer than n.
+double FftKeptProductCost(std::size_t n, std::size_t an, std::size_t bn);
+
+// An operand b[0..bn) kept for several products with it at one wrapped length n (a length
+// IsWrappedLength takes, 1 <= bn <= n). On the double-precision transform its points are
+// transformed once, for the three primes (12 n bytes), so that each product runs a's forward
+// transform and the inverse only: two transforms a prime instead of three. On the integer
+// transform it keeps b's limbs and each product is a whole one. Making it and each product
+// may use several threads and check the current Work as the transforms do (a cancelled
+// product leaves the operand as it was); the products only read it, so callers on several
+// threads may share one.
+class KeptOperand {
+ public:
+  KeptOperand(std::size_t n, const Limb* b, std::size_t bn);
+  ~KeptOperand();
+  KeptOperand(KeptOperand&&) noexcept;
+  KeptOperand& operator=(KeptOperand&&) noexcept;
+
+  std::size_t length() const { return n_; }
+  std::size_t operand_length() const { return bn_; }
+  // Whether the whole product with a of an limbs can be formed at this length: it fits without
+  // wrapping, or (on the double-precision transform) neither operand is longer than the length
+  // and the columns past it are at most half of it: those come from a short product of the
+  // operands' tops, as MulFft forms them.
+  bool Fits(std::size_t an) const;
+  // r[0..an+bn) = a * b, for Fits(an).
+  void Product(Limb* r, const Limb* a, std::size_t an) const;
+  // r[0..n) = a * b modulo kBase^n - 1, for 1 <= an <= n, as MulWrapped gives it.
+  void WrappedProduct(Limb* r, const Limb* a, std::size_t an) const;
+
+ private:
+  struct Points;
+  std::size_t n_ = 0;
+  std::size_t bn_ = 0;
+  std::unique_ptr<Points> points_;  // b's transformed points, or null: limbs_ serve
+  std::vector<Limb> limbs_;
+};
 
 // The transform in use, whichever it is: the double-precision one where FftInUse(), else the
 // integer one. The cost of a whole product on it (microseconds on the machine of cutoffs.h,
@@ -104,6 +148,13 @@ double WrappedCost(std::size_t n);
 // The length n at which a * b modulo kBase^n - 1, with n >= need, is worth computing by
 // MulWrapped instead of the whole product; 0 when the whole product is as cheap.
 std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn);
+// The shortest wrapped length n at which a KeptOperand of bn limbs takes whole products with
+// an limbs (KeptOperand::Fits), or 0 when there is none.
+std::size_t ProductLength(std::size_t an, std::size_t bn);
+// The length at which b (bn limbs) kept for `uses` whole products with operands of up to an
+// limbs costs less than as many products by MulAny, or 0 when it does not (always 0 on the
+// integer transform, where keeping saves nothing).
+std::size_t KeptLength(std::size_t uses, std::size_t an, std::size_t bn);
 // r[0..n) = a * b modulo kBase^n - 1 for IsWrappedLength(n): by the transform in use.
 void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                 std::size_t bn);
@@ -160,12 +211,22 @@ void DivNewtonCorrect(Limb* q, Limb* r, const Limb* a, std::size_t an, const Lim
 // (kBase^wrap - 1) kBase^low, low = need - wrap when that is positive (else 0): one cyclic
 // product of wrap points (operands longer than wrap folded onto it) and a product of the lowest
 // low limbs. Checks the current Work between passes. Allocates its own buffers.
+//
+// y_kept, unless null, is y as KeepResidualOperand(wrap, y, yn) kept it, for several residuals
+// with the same y and wrap: the cyclic product then runs against it.
 bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un, const Limb* x,
-                     std::size_t xn, const Limb* y, std::size_t yn, std::size_t wrap);
+                     std::size_t xn, const Limb* y, std::size_t yn, std::size_t wrap,
+                     const KeptOperand* y_kept = nullptr);
+// y[0..yn) folded to wrap limbs (where longer) and kept at wrap, a length MulWrapped takes, for
+// ProductResidual; null when the folded y is 0 (ProductResidual then needs none).
+std::unique_ptr<KeptOperand> KeepResidualOperand(std::size_t wrap, const Limb* y, std::size_t yn);
 // The cheapest wrap for ProductResidual with these lengths (0: the whole product), and the cost
 // of ProductResidual with it, in NttCost's units.
 std::size_t ResidualWrap(std::size_t need, std::size_t xn, std::size_t yn);
 double ResidualCost(std::size_t need, std::size_t xn, std::size_t yn);
+// The cost of ProductResidual at the wrap w (infinite where it does not take it), its cyclic
+// product against y kept (on the double-precision transform) or not.
+double ResidualCostAt(std::size_t need, std::size_t xn, std::size_t yn, std::size_t w, bool kept);
 
 // The division ladder: short division, algorithm D or Newton by the divisor's length. Same
 // contract as DivNewton but for any bn >= 1.

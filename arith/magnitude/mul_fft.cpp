@@ -29,6 +29,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -573,16 +574,29 @@ LONGHAND_FMA void LeafRoots(const Prime& q, std::size_t blk, std::size_t n, doub
   }
 }
 
+// What a depth-first pass does with its operands x and y: transform both (y null: x twice, a
+// square), multiply them pointwise into x and transform x back; only transform x, its points
+// left in the transform's own order (the kept operand of a KeptOperand); or the same product
+// with y already so transformed, so that only x's forward levels run (y is then only read).
+enum class Pass { kProduct, kForward, kKept };
+
+// The innermost loops, with everything they call inlined into them: with a function for each
+// Pass the compiler's own inlining budget runs out and leaves the butterflies as calls.
+#define LONGHAND_FMA_FLAT __attribute__((target("avx2,fma"), flatten))
+
 // The bottom of a leaf for G groups of sixteen points at once (from s, the groups t ..
 // t + G - 1): the last four forward levels of x's and y's groups in registers (a block of 16,
 // then its four blocks of four read as columns after a transpose), the product, and the first
 // four inverse levels. The roots of the group t: levels n/16 (one), n/8 (two), n/4 (four) and
-// n/2 (eight, evens then odds). In: 2.8 p (kLazy: 1.1 p); out: 1.0 p.
-template <bool kLazy, bool kSquare, std::size_t G>
+// n/2 (eight, evens then odds). In: 2.8 p (kLazy: 1.1 p); out: 1.0 p. Only x's forward levels
+// run for a kept operand (kForward: x's points are left as they stand, within 0.5 p, the order
+// a kept product reads them back in) and against one (kKept: y holds them).
+template <bool kLazy, Pass kPass, bool kSquare, std::size_t G>
 LONGHAND_FMA inline void BottomGroups(double* x, const double* y, std::size_t n, std::size_t s,
                                       std::size_t t, const double* f, const double* g,
                                       const ModV& m) {
-  constexpr std::size_t K = kSquare ? G : 2 * G;  // x's groups, then y's
+  // x's groups, then y's when both are transformed here.
+  constexpr std::size_t K = kSquare || kPass != Pass::kProduct ? G : 2 * G;
   Quad u[K];
   Roots3 w16[K], w4[K];
   for (std::size_t k = 0; k < K; ++k) {
@@ -595,11 +609,23 @@ LONGHAND_FMA inline void BottomGroups(double* x, const double* y, std::size_t n,
   Butterflies4<!kLazy, K>(u, w16, m);
   for (Quad& q : u) Transpose(q.v[0], q.v[1], q.v[2], q.v[3]);
   Butterflies4<true, K>(u, w4, m);
+  if constexpr (kPass == Pass::kForward) {
+    for (std::size_t j = 0; j < G; ++j) {
+      for (std::size_t i = 0; i < 4; ++i) Store(x + s + 16 * j + 4 * i, u[j].v[i]);
+    }
+    return;
+  }
   Quad a[G];
   Roots3 v4[G], v16[G];
   for (std::size_t j = 0; j < G; ++j) {
-    const Quad& b = u[kSquare ? j : G + j];
-    for (std::size_t i = 0; i < 4; ++i) a[j].v[i] = MulMod(u[j].v[i], b.v[i], m);
+    if constexpr (kPass == Pass::kKept) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        a[j].v[i] = MulMod(u[j].v[i], Load(y + s + 16 * j + 4 * i), m);
+      }
+    } else {
+      const Quad& b = u[kSquare ? j : G + j];
+      for (std::size_t i = 0; i < 4; ++i) a[j].v[i] = MulMod(u[j].v[i], b.v[i], m);
+    }
     const std::size_t tj = t + j;
     v4[j] = {Load(g + n / 4 + 4 * tj), Load(g + n / 2 + 8 * tj), Load(g + n / 2 + 8 * tj + 4)};
     v16[j] = {Splat(g[n / 16 + tj]), Splat(g[n / 8 + 2 * tj]), Splat(g[n / 8 + 2 * tj + 1])};
@@ -612,27 +638,32 @@ LONGHAND_FMA inline void BottomGroups(double* x, const double* y, std::size_t n,
   }
 }
 
-// The bottom of a leaf, for inputs reduced (kLazy) or not: two groups of sixteen at a time.
-template <bool kLazy, bool kSquare>
-LONGHAND_FMA void LeafBottom(double* x, const double* y, std::size_t n, const double* f,
-                             const double* g, const ModV& m) {
+// The bottom of a leaf, for inputs reduced (kLazy) or not, as kPass says: two groups of
+// sixteen at a time.
+template <bool kLazy, Pass kPass, bool kSquare>
+LONGHAND_FMA_FLAT void LeafBottom(double* x, const double* y, std::size_t n, const double* f,
+                                  const double* g, const ModV& m) {
   if (n == 16) {
-    BottomGroups<kLazy, kSquare, 1>(x, y, n, 0, 0, f, g, m);
+    BottomGroups<kLazy, kPass, kSquare, 1>(x, y, n, 0, 0, f, g, m);
     return;
   }
   for (std::size_t s = 0, t = 0; s < n; s += 32, t += 2) {
-    BottomGroups<kLazy, kSquare, 2>(x, y, n, s, t, f, g, m);
+    BottomGroups<kLazy, kPass, kSquare, 2>(x, y, n, s, t, f, g, m);
   }
 }
 
 // A whole leaf: forward levels of x and of y (unless y is null: a square), the pointwise
-// product into x, the inverse levels of x. tw: 2 n doubles of scratch.
+// product into x, the inverse levels of x; or as kPass says (see Pass). tw: 2 n doubles of
+// scratch.
+template <Pass kPass>
 LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
                        bool reduced, double* tw) {
   const ModV m = Broadcast(q.m);
   double* f = tw;
   double* g = tw + n;
   LeafRoots(q, blk, n, f, g);
+  // y's forward levels run here only when it comes untransformed.
+  double* const yf = kPass == Pass::kProduct ? y : nullptr;
   const int levels = std::countr_zero(n);
   // Levels 0 .. levels-5 in radix-4 pairs, after one radix-2 level when their count is odd;
   // the last four in registers.
@@ -640,7 +671,7 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
   if ((levels - 4) % 2 != 0) {
     const V r = Splat(f[1]);
     Forward2(x, n / 2, 0, n / 2, r, m);
-    if (y != nullptr) Forward2(y, n / 2, 0, n / 2, r, m);
+    if (yf != nullptr) Forward2(yf, n / 2, 0, n / 2, r, m);
     reduced = true;
     top = 1;
   }
@@ -650,21 +681,23 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
       const V r = Splat(f[count + t]), r1 = Splat(f[2 * count + 2 * t]),
               r2 = Splat(f[2 * count + 2 * t + 1]);
       bool state = reduced;
-      Forward4(x + t * size, y == nullptr ? nullptr : y + t * size, qn, 0, qn, r, r1, r2, m, state);
+      Forward4(x + t * size, yf == nullptr ? nullptr : yf + t * size, qn, 0, qn, r, r1, r2, m,
+               state);
     }
     reduced = !reduced;
   }
-  if (y == nullptr) {
+  if (kPass == Pass::kProduct && y == nullptr) {
     if (reduced) {
-      LeafBottom<true, true>(x, y, n, f, g, m);
+      LeafBottom<true, kPass, true>(x, y, n, f, g, m);
     } else {
-      LeafBottom<false, true>(x, y, n, f, g, m);
+      LeafBottom<false, kPass, true>(x, y, n, f, g, m);
     }
   } else if (reduced) {
-    LeafBottom<true, false>(x, y, n, f, g, m);
+    LeafBottom<true, kPass, false>(x, y, n, f, g, m);
   } else {
-    LeafBottom<false, false>(x, y, n, f, g, m);
+    LeafBottom<false, kPass, false>(x, y, n, f, g, m);
   }
+  if constexpr (kPass == Pass::kForward) return;
   for (int j = levels - 6; j >= top; j -= 2) {
     const std::size_t count = std::size_t{1} << j, size = n >> j, qn = size / 4;
     for (std::size_t t = 0; t < count; ++t) {
@@ -744,8 +777,8 @@ LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i,
   }
 }
 
-LONGHAND_FMA void Forward16(const Prime& q, double* x, double* y, std::size_t qn, std::size_t i0,
-                            std::size_t i1, std::size_t index, bool reduced) {
+LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size_t qn,
+                                 std::size_t i0, std::size_t i1, std::size_t index, bool reduced) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, false);
   for (std::size_t i = i0; i < i1; i += 4) {
@@ -759,8 +792,8 @@ LONGHAND_FMA void Forward16(const Prime& q, double* x, double* y, std::size_t qn
   }
 }
 
-LONGHAND_FMA void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t i0,
-                            std::size_t i1, std::size_t index) {
+LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t i0,
+                                 std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, true);
   for (std::size_t i = i0; i < i1; i += 4) InverseSweep16(x, qn, i, t, m);
@@ -781,16 +814,22 @@ struct Span {
 };
 
 // x = x * y (y null: x * x) modulo X^n - T[blk]... the block blk of n points at its level:
-// forward, product and inverse, depth first. A cancelled calculation returns early with x
-// unspecified; the caller's checkpoint throws. Reports progress through `span` unless null.
+// forward, product and inverse, depth first; or as kPass says (see Pass). A cancelled
+// calculation returns early with x unspecified; the caller's checkpoint throws. Reports
+// progress through `span` unless null.
+template <Pass kPass>
 LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
                            bool reduced, double* tw, const Span* span = nullptr) {
   if (n <= kLeaf) {
-    Leaf(q, x, y, n, blk, reduced, tw);
+    Leaf<kPass>(q, x, y, n, blk, reduced, tw);
     return;
   }
   if (n >= (std::size_t{1} << 16) && CancelRequested()) return;
   const ModV m = Broadcast(q.m);
+  // y's forward passes run here only when it comes untransformed; it lies as x does.
+  double* const yf = kPass == Pass::kProduct ? y : nullptr;
+  auto y_at = [y](std::size_t at) { return y == nullptr ? nullptr : y + at; };
+  constexpr bool kInverse = kPass != Pass::kForward;
   // Radix 4 while the block is at least four leaves, so that the sweeps over long blocks
   // (which stream from memory) each take two levels; a radix-2 level, if any, is the last one
   // above the leaves, in the cache.
@@ -798,35 +837,35 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
     const std::size_t h = n / 2;
     const V r = Splat(Root(q, blk));
     Forward2(x, h, 0, h, r, m);
-    if (y != nullptr) Forward2(y, h, 0, h, r, m);
-    Convolve(q, x, y, h, 2 * blk, true, tw);
-    Convolve(q, x + h, y == nullptr ? nullptr : y + h, h, 2 * blk + 1, true, tw);
-    Inverse2(x, h, 0, h, Splat(RootInv(q, blk)), m);
+    if (yf != nullptr) Forward2(yf, h, 0, h, r, m);
+    Convolve<kPass>(q, x, y, h, 2 * blk, true, tw);
+    Convolve<kPass>(q, x + h, y_at(h), h, 2 * blk + 1, true, tw);
+    if (kInverse) Inverse2(x, h, 0, h, Splat(RootInv(q, blk)), m);
     return;
   }
   // Four levels a sweep while the block is at least sixteen leaves (and long: below that it
   // sits in the cache anyway).
   if (n >= 16 * kLeaf && n >= cutoffs::kFftSweep16) {
     const std::size_t sn = n / 16;
-    Forward16(q, x, y, sn, 0, sn, blk, reduced);
+    Forward16(q, x, yf, sn, 0, sn, blk, reduced);
     for (std::size_t t = 0; t < 16; ++t) {
-      Convolve(q, x + t * sn, y == nullptr ? nullptr : y + t * sn, sn, 16 * blk + t, true, tw,
-               span);
+      Convolve<kPass>(q, x + t * sn, y_at(t * sn), sn, 16 * blk + t, true, tw, span);
       if (span != nullptr) span->Report(x + (t + 1) * sn);
     }
-    Inverse16(q, x, sn, 0, sn, blk);
+    if (kInverse) Inverse16(q, x, sn, 0, sn, blk);
     return;
   }
   const std::size_t qn = n / 4;
   const V r = Splat(Root(q, blk)), r1 = Splat(Root(q, 2 * blk)), r2 = Splat(Root(q, 2 * blk + 1));
-  Forward4(x, y, qn, 0, qn, r, r1, r2, m, reduced);
+  Forward4(x, yf, qn, 0, qn, r, r1, r2, m, reduced);
   for (std::size_t t = 0; t < 4; ++t) {
-    Convolve(q, x + t * qn, y == nullptr ? nullptr : y + t * qn, qn, 4 * blk + t, reduced, tw,
-             span);
+    Convolve<kPass>(q, x + t * qn, y_at(t * qn), qn, 4 * blk + t, reduced, tw, span);
     if (span != nullptr && qn >= cutoffs::kFftSweep16) span->Report(x + (t + 1) * qn);
   }
-  Inverse4(x, qn, 0, qn, Splat(RootInv(q, blk)), Splat(RootInv(q, 2 * blk)),
-           Splat(RootInv(q, 2 * blk + 1)), m);
+  if (kInverse) {
+    Inverse4(x, qn, 0, qn, Splat(RootInv(q, blk)), Splat(RootInv(q, 2 * blk)),
+             Splat(RootInv(q, 2 * blk + 1)), m);
+  }
 }
 
 // Columns [i0, i1) of the radix-4 passes of the block `index` of 4 qn points, for passes cut
@@ -1216,21 +1255,32 @@ struct Block {
 // per prime (out[k]); spare[k] holds n more doubles for b's points (unused for a square; the
 // three may be one array when the primes run one after another, on one thread).
 //
+// With Pass::kForward only a's points are transformed, into out[k], and left in the transform's
+// own order (b and spare unused); with Pass::kKept spare[k] holds b's points so transformed
+// (b unused), read and not written, and only a's forward levels run.
+//
 // On several threads the three primes go side by side: each pass over whole arrays is cut
 // into column ranges, the first levels are taken pass by pass until there are enough blocks
 // for the threads, the blocks then run depth first as tasks of their own, and the first
 // levels' inverse passes follow, again pass by pass.
 void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square,
-                    std::size_t n, double* const out[3], double* const spare[3],
-                    const Tasks& tasks) {
+                    std::size_t n, double* const out[3], double* const spare[3], const Tasks& tasks,
+                    Pass pass = Pass::kProduct) {
   const bool three = !std::has_single_bit(n);
   const std::size_t m3 = three ? n / 3 : n;
   const std::size_t primes = tasks.side_by_side ? 3 : 1;
+  if (pass != Pass::kProduct) square = false;
+  // Whether b's points are loaded and transformed here, alongside a's.
+  const bool fresh_b = pass == Pass::kProduct && !square;
   for (std::size_t first = 0; first < 3; first += primes) {
     const ProgressStage stage(static_cast<double>(first) / 3,
                               static_cast<double>(first + primes) / 3);
     auto x_of = [&](std::size_t k) { return out[first + k]; };
-    auto y_of = [&](std::size_t k) { return square ? nullptr : spare[first + k]; };
+    auto y_of = [&](std::size_t k) {
+      return pass == Pass::kForward || square ? nullptr : spare[first + k];
+    };
+    // y as the forward passes over whole arrays see it: only an untransformed b.
+    auto yf_of = [&](std::size_t k) { return fresh_b ? spare[first + k] : nullptr; };
     double inv_n[3];
     for (std::size_t k = 0; k < primes; ++k) {
       if (m3 > 2 * kLoSize) EnsureLongRoots(first + k);
@@ -1246,18 +1296,19 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       });
     };
     // 1 / n folds into a's points, or for a square (whose one operand is used twice) into a
-    // pass over the product.
+    // pass over the product; a kept operand's points are left unscaled, as b's are.
     linear(n, [&](std::size_t k, std::size_t i0, std::size_t i1) {
       const Prime& q = GetPrime(first + k);
-      LoadPoints(q, x_of(k), i0, i1, a, an, square ? 1.0 : inv_n[k]);
-      if (!square) LoadPoints(q, y_of(k), i0, i1, b, bn, 1.0);
+      const bool scaled = !square && pass != Pass::kForward;
+      LoadPoints(q, x_of(k), i0, i1, a, an, scaled ? inv_n[k] : 1.0);
+      if (fresh_b) LoadPoints(q, yf_of(k), i0, i1, b, bn, 1.0);
     });
     if (three) {
       linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         const Prime& q = GetPrime(first + k);
         const Prime::Twist& t = GetTwist(first + k, std::countr_zero(m3));
         Forward3(q, t, x_of(k), m3, i0, i1);
-        if (!square) Forward3(q, t, y_of(k), m3, i0, i1);
+        if (fresh_b) Forward3(q, t, yf_of(k), m3, i0, i1);
       });
     }
     ReportProgress(0.1);
@@ -1277,7 +1328,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
         const std::size_t i = t % pieces;
         if (CancelRequested()) return;
         const Prime& q = GetPrime(first + k);
-        double* y = y_of(k);
+        double* y = yf_of(k);
         ForwardBlock(q, x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset, qn,
                      Tasks::Cut(qn, pieces, i), Tasks::Cut(qn, pieces, i + 1), blk.index,
                      in_reduced);
@@ -1298,12 +1349,29 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       const Block& blk = blocks[t % blocks.size()];
       alignas(64) double tw[2 * kLeaf];
       double* y = y_of(k);
+      double* const x = x_of(k) + blk.offset;
+      double* const yb = y == nullptr ? nullptr : y + blk.offset;
       // Progress from inside only on the calling thread alone (the stages are its own).
       const Span span{x_of(k), static_cast<double>(n)};
-      Convolve(GetPrime(first + k), x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset,
-               size, blk.index, reduced, tw, tasks.threaded ? nullptr : &span);
+      const Span* const sp = tasks.threaded ? nullptr : &span;
+      const Prime& q = GetPrime(first + k);
+      switch (pass) {
+        case Pass::kProduct:
+          Convolve<Pass::kProduct>(q, x, yb, size, blk.index, reduced, tw, sp);
+          break;
+        case Pass::kForward:
+          Convolve<Pass::kForward>(q, x, nullptr, size, blk.index, reduced, tw, sp);
+          break;
+        case Pass::kKept:
+          Convolve<Pass::kKept>(q, x, yb, size, blk.index, reduced, tw, sp);
+          break;
+      }
     });
     ReportProgress(0.9);
+    if (pass == Pass::kForward) {
+      ReportProgress(1);
+      continue;
+    }
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
       const std::vector<Block>& up = level->first;
       const std::size_t qn = level->second / 4;
@@ -1356,6 +1424,9 @@ void Cyclic(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool s
   CyclicResidues(a, an, b, bn, square, n, f, spare, tasks);
 }
 
+void UnwrapTop(const Residues& out, std::size_t n, std::size_t e, const Limb* a, std::size_t an,
+               const Limb* b, std::size_t bn, bool square);
+
 // All columns of the product of ca and cb points, modulo each prime, in columns[0..ca+cb-1).
 Residues LinearResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn, bool square) {
   const std::size_t ca = (an + 1) / 2, cb = (bn + 1) / 2;
@@ -1372,10 +1443,18 @@ Residues LinearResidues(const Limb* a, std::size_t an, const Limb* b, std::size_
     const ProgressStage stage(0, main_share);
     Cyclic(a, an, b, bn, square, plan.n, out, tasks);
   }
-  // Columns n + t, t < e, wrapped onto column t: the top e columns of the product of the top
-  // e points of each operand (limbs from 2 (ca - e)); an odd operand's top point is one limb.
   const ProgressStage stage(main_share, 1);
-  const std::size_t e = plan.wrap;
+  UnwrapTop(out, plan.n, plan.wrap, a, an, b, bn, square);
+  return out;
+}
+
+// Columns n + t, t < e, of the product of a and b, wrapped onto column t in the cyclic
+// residues of n points in `out` (which has room for all columns): the top e columns of the
+// product of the top e points of each operand (limbs from 2 (ca - e)), subtracted there and
+// set in their own places. An odd operand's top point is one limb.
+void UnwrapTop(const Residues& out, std::size_t n, std::size_t e, const Limb* a, std::size_t an,
+               const Limb* b, std::size_t bn, bool square) {
+  const std::size_t ca = (an + 1) / 2, cb = (bn + 1) / 2;
   const std::size_t a0 = 2 * (ca - e), b0 = 2 * (cb - e);
   const Residues top = LinearResidues(a + a0, an - a0, b + b0, bn - b0, square);
   for (std::size_t k = 0; k < 3; ++k) {
@@ -1383,11 +1462,10 @@ Residues LinearResidues(const Limb* a, std::size_t an, const Limb* b, std::size_
     double* col = out.f(k);
     for (std::size_t t = 0; t < e; ++t) {
       col[t] -= high[t];
-      col[plan.n + t] = high[t];
+      col[n + t] = high[t];
     }
   }
   Checkpoint();
-  return out;
 }
 
 // Garner's step and the carries over columns [0, count): the limbs of their 2 count places
@@ -1432,6 +1510,53 @@ void CarryAll(Limb* r, const Residues& s, std::size_t count, std::array<Limb, 6>
   }
 }
 
+// r[0..an+bn) = the product whose column sums s holds, (an + 1) / 2 + (bn + 1) / 2 - 1 of them.
+void CarryProduct(Limb* r, const Residues& s, std::size_t an, std::size_t bn) {
+  const std::size_t columns = (an + 1) / 2 + (bn + 1) / 2 - 1;
+  std::array<Limb, 6> above;
+  CarryAll(r, s, columns, above);
+  // The product has an + bn limbs, of which the columns filled 2 columns.
+  std::size_t at = 2 * columns;
+  for (const Limb limb : above) {
+    if (at < an + bn) {
+      r[at++] = limb;
+    } else if (limb != 0) {
+      InternalError("transform product overflow");
+    }
+  }
+  ReportProgress(1);
+}
+
+// r[0..n) = the cyclic product whose n / 2 column sums s holds, modulo kBase^n - 1.
+void CarryWrapped(Limb* r, std::size_t n, const Residues& s) {
+  std::array<Limb, 6> rest;
+  CarryAll(r, s, n / 2, rest);
+  // kBase^n = 1 modulo kBase^n - 1: what is carried out of the top comes in at the bottom.
+  Limb carry = AddInPlace(r, n, rest.data(), rest.size());
+  while (carry != 0) {
+    const Limb one[1] = {carry};
+    carry = AddInPlace(r, n, one, 1);
+  }
+  ReportProgress(1);
+}
+
+// The costs of a cyclic product of n points against an operand kept transformed (a's loading,
+// its forward transform, the product, the inverse and Garner's step) and of the kept operand's
+// forward transform, on CyclicCost's scale: least-squares fits to the one-thread times of 2^6 to
+// 3 2^19 points on the machine of cutoffs.h (BM_MulFftKept, BM_FftKeep), within 15 % up to
+// 2^21 points. The kept product takes 0.7 to 0.8 of a plain one (BM_MulFftCyclic), making the
+// kept operand a third.
+double KeptCost(std::size_t n) {
+  const bool three = !std::has_single_bit(n);
+  const double levels = std::countr_zero(three ? n / 3 : n);
+  return 4.0 + 0.0057 * static_cast<double>(n) * (0.66 * levels + 7.7 + (three ? 2.1 : 0.0));
+}
+double KeepCost(std::size_t n) {
+  const bool three = !std::has_single_bit(n);
+  const double levels = std::countr_zero(three ? n / 3 : n);
+  return 4.0 + 0.0057 * static_cast<double>(n) * (0.33 * levels + 3.25 + (three ? 0.55 : 0.0));
+}
+
 }  // namespace
 
 bool FftInUse() {
@@ -1456,24 +1581,12 @@ double FftCost(std::size_t an, std::size_t bn) {
 void MulFft(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
   if (!FftTakes(an, bn)) InternalError("transform operands out of range");
   const bool square = a == b && an == bn;
-  const std::size_t columns = (an + 1) / 2 + (bn + 1) / 2 - 1;
   Residues s;
   {
     const ProgressStage stage(0, 0.95);
     s = LinearResidues(a, an, b, bn, square);
   }
-  std::array<Limb, 6> above;
-  CarryAll(r, s, columns, above);
-  // The product has an + bn limbs, of which the columns filled 2 columns.
-  std::size_t at = 2 * columns;
-  for (const Limb limb : above) {
-    if (at < an + bn) {
-      r[at++] = limb;
-    } else if (limb != 0) {
-      InternalError("transform product overflow");
-    }
-  }
-  ReportProgress(1);
+  CarryProduct(r, s, an, bn);
 }
 
 bool FftWrappedLength(std::size_t n) { return n % 2 == 0 && IsLength(n / 2); }
@@ -1495,15 +1608,118 @@ void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const 
     const ProgressStage stage(0, 0.95);
     Cyclic(a, an, b, bn, square, points, s, tasks);
   }
-  std::array<Limb, 6> rest;
-  CarryAll(r, s, points, rest);
-  // kBase^n = 1 modulo kBase^n - 1: what is carried out of the top comes in at the bottom.
-  Limb carry = AddInPlace(r, n, rest.data(), rest.size());
-  while (carry != 0) {
-    const Limb one[1] = {carry};
-    carry = AddInPlace(r, n, one, 1);
+  CarryWrapped(r, n, s);
+}
+
+double FftKeepCost(std::size_t n) { return KeepCost(n / 2); }
+double FftKeptCost(std::size_t n) { return KeptCost(n / 2); }
+
+// b's points transformed, one array of n / 2 per prime, and b's limbs (for the top columns
+// of products longer than the length).
+struct KeptOperand::Points {
+  Buffer buffer;
+  std::size_t points = 0;
+  std::vector<Limb> limbs;
+  double* f(std::size_t k) const { return buffer.get() + k * points; }
+
+  // The columns above the length in the whole product with an limbs (0 when none), or more
+  // than points / 2 when the product does not fit.
+  std::size_t Wrap(std::size_t an) const {
+    const std::size_t ca = (an + 1) / 2, cb = (limbs.size() + 1) / 2;
+    if (an == 0 || ca > points) return points;
+    return ca + cb - 1 > points ? ca + cb - 1 - points : 0;
   }
-  ReportProgress(1);
+
+  // The cyclic product of a's points with these, its residues in s, with room for `columns`.
+  Residues Cyclic(const Limb* a, std::size_t an, std::size_t columns) const {
+    const Tasks tasks = Tasks::For(points);
+    Residues s = AllocateResidues(std::max(points, columns), true, tasks);
+    double* const out[3] = {s.f(0), s.f(1), s.f(2)};
+    double* const kept[3] = {f(0), f(1), f(2)};
+    CyclicResidues(a, an, nullptr, 0, false, points, out, kept, tasks, Pass::kKept);
+    return s;
+  }
+
+  // Every column of the whole product with a, as LinearResidues gives them.
+  Residues Linear(const Limb* a, std::size_t an) const {
+    const std::size_t e = Wrap(an);
+    const std::size_t bn = limbs.size();
+    if (e == 0) {
+      const ProgressStage stage(0, 0.95);
+      return Cyclic(a, an, points);
+    }
+    const double main_share = 0.95 * KeptCost(points) / (KeptCost(points) + TopCost(e));
+    Residues s;
+    {
+      const ProgressStage stage(0, main_share);
+      s = Cyclic(a, an, points + e);
+    }
+    const ProgressStage stage(main_share, 0.95);
+    UnwrapTop(s, points, e, a, an, limbs.data(), bn, false);
+    return s;
+  }
+
+  // The cost of the top columns' product: e points of each operand.
+  static double TopCost(std::size_t e) { return ChoosePlan(e, e).cost; }
+};
+
+KeptOperand::KeptOperand(std::size_t n, const Limb* b, std::size_t bn) : n_(n), bn_(bn) {
+  if (!IsWrappedLength(n) || bn == 0 || bn > n) InternalError("kept operand out of range");
+  if (!FftInUse()) {
+    limbs_.assign(b, b + bn);
+    return;
+  }
+  auto points = std::make_unique<Points>();
+  points->points = n / 2;
+  points->limbs.assign(b, b + bn);
+  points->buffer = Allocate(3 * points->points);
+  double* const out[3] = {points->f(0), points->f(1), points->f(2)};
+  CyclicResidues(b, bn, nullptr, 0, false, points->points, out, nullptr, Tasks::For(points->points),
+                 Pass::kForward);
+  points_ = std::move(points);
+}
+
+KeptOperand::~KeptOperand() = default;
+KeptOperand::KeptOperand(KeptOperand&&) noexcept = default;
+KeptOperand& KeptOperand::operator=(KeptOperand&&) noexcept = default;
+
+bool KeptOperand::Fits(std::size_t an) const {
+  if (an == 0) return false;
+  if (points_ == nullptr) return an + bn_ - 1 <= n_;
+  return points_->Wrap(an) <= points_->points / 2;
+}
+
+void KeptOperand::Product(Limb* r, const Limb* a, std::size_t an) const {
+  if (!Fits(an)) InternalError("kept product too long");
+  if (points_ == nullptr) {
+    MulNtt(r, a, an, limbs_.data(), bn_);
+    return;
+  }
+  CarryProduct(r, points_->Linear(a, an), an, bn_);
+}
+
+void KeptOperand::WrappedProduct(Limb* r, const Limb* a, std::size_t an) const {
+  if (an == 0 || an > n_) InternalError("kept wrapped product out of range");
+  if (points_ == nullptr) {
+    MulNttWrapped(r, n_, a, an, limbs_.data(), bn_);
+    return;
+  }
+  Residues s;
+  {
+    const ProgressStage stage(0, 0.95);
+    s = points_->Cyclic(a, an, points_->points);
+  }
+  CarryWrapped(r, n_, s);
+}
+
+double FftKeptProductCost(std::size_t n, std::size_t an, std::size_t bn) {
+  const std::size_t points = n / 2, ca = (an + 1) / 2, cb = (bn + 1) / 2;
+  if (!FftWrappedLength(n) || an == 0 || bn == 0 || ca > points || cb > points) {
+    return std::numeric_limits<double>::infinity();
+  }
+  const std::size_t e = ca + cb - 1 > points ? ca + cb - 1 - points : 0;
+  if (e > points / 2) return std::numeric_limits<double>::infinity();
+  return KeptCost(points) + (e == 0 ? 0.0 : ChoosePlan(e, e).cost);
 }
 
 #else  // no x86-64: the three-prime integer transform serves alone
@@ -1519,6 +1735,28 @@ std::size_t FftWrappedAtLeast(std::size_t need) { return need; }
 double FftWrappedCost(std::size_t) { return 0; }
 void MulFftWrapped(Limb*, std::size_t, const Limb*, std::size_t, const Limb*, std::size_t) {
   InternalError("no double-precision transform on this processor");
+}
+double FftKeepCost(std::size_t) { return 0; }
+double FftKeptCost(std::size_t) { return 0; }
+double FftKeptProductCost(std::size_t, std::size_t, std::size_t) { return 0; }
+
+struct KeptOperand::Points {};
+
+KeptOperand::KeptOperand(std::size_t n, const Limb* b, std::size_t bn)
+    : n_(n), bn_(bn), limbs_(b, b + bn) {
+  if (!IsWrappedLength(n) || bn == 0 || bn > n) InternalError("kept operand out of range");
+}
+KeptOperand::~KeptOperand() = default;
+KeptOperand::KeptOperand(KeptOperand&&) noexcept = default;
+KeptOperand& KeptOperand::operator=(KeptOperand&&) noexcept = default;
+bool KeptOperand::Fits(std::size_t an) const { return an != 0 && an + bn_ - 1 <= n_; }
+void KeptOperand::Product(Limb* r, const Limb* a, std::size_t an) const {
+  if (!Fits(an)) InternalError("kept product too long");
+  MulNtt(r, a, an, limbs_.data(), bn_);
+}
+void KeptOperand::WrappedProduct(Limb* r, const Limb* a, std::size_t an) const {
+  if (an == 0 || an > n_) InternalError("kept wrapped product out of range");
+  MulNttWrapped(r, n_, a, an, limbs_.data(), bn_);
 }
 
 #endif

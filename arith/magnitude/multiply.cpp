@@ -6,7 +6,8 @@
 //   mul_ntt.cpp         the same rung on processors without AVX2 and FMA: a three-prime
 //                       number-theoretic transform on 32-bit words, one limb a point
 // A much longer operand is cut into pieces about as long as the shorter one, so every rung
-// sees operands of similar length; squares (the same span twice) take the square paths.
+// sees operands of similar length (on the transform the shorter one is transformed once and
+// kept for every piece); squares (the same span twice) take the square paths.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -39,15 +40,40 @@ bool UseNtt(std::size_t an, std::size_t bn, bool square) {
   return an <= kNttMaxOperand && an + bn <= kNttMaxLimbs;
 }
 
-// For an >= bn on the transform: the piece of a that costs least per limb of a, among the
-// lengths that fill a transform with b, or an itself.
+// The cost of one product of an x bn limbs against b kept at the wrapped length n.
+double KeptProductCost(std::size_t n, std::size_t an, std::size_t bn) {
+  return FftInUse() ? FftKeptCost(n) : NttCost(an, bn);
+}
+
+// The cost of a product of a short last piece of pn limbs with b: against b kept at n, or on
+// its own where the transform takes it and that is cheaper.
+double LastPieceCost(std::size_t n, std::size_t pn, std::size_t bn) {
+  const double kept = KeptProductCost(n, pn, bn);
+  const std::size_t hi = std::max(pn, bn), lo = std::min(pn, bn);
+  return UseNtt(hi, lo, false) ? std::min(kept, TransformCost(hi, lo)) : kept;
+}
+
+// For an >= bn: whether a b too short for the transform's own cut-offs (even for Karatsuba's)
+// still takes it, against a much longer a in pieces. Integer tests first: small products ask
+// nothing more.
+bool NarrowTransform(std::size_t an, std::size_t bn) {
+  return bn >= cutoffs::kFftNarrow && an >= 4 * bn && UseNtt(an, bn, false);
+}
+
+// For an >= bn on the transform: the piece of a that costs least in all, among the lengths that
+// fill a transform with b (b transformed once, kept for every piece), or an itself.
 std::size_t TransformPiece(std::size_t an, std::size_t bn) {
   std::size_t best = an;
-  double best_cost = UseNtt(an, bn, false) ? TransformCost(an, bn) / static_cast<double>(an)
-                                           : std::numeric_limits<double>::infinity();
+  double best_cost =
+      UseNtt(an, bn, false) ? TransformCost(an, bn) : std::numeric_limits<double>::infinity();
   auto consider = [&](std::size_t piece) {
     if (!UseNtt(piece, bn, false)) return;
-    const double cost = TransformCost(piece, bn) / static_cast<double>(piece);
+    const std::size_t n = ProductLength(piece, bn);
+    if (n == 0) return;
+    const std::size_t full = an / piece, rest = an % piece;
+    const double cost = (FftInUse() ? FftKeepCost(n) : 0.0) +
+                        static_cast<double>(full) * KeptProductCost(n, piece, bn) +
+                        (rest == 0 ? 0.0 : LastPieceCost(n, rest, bn));
     if (cost < best_cost) {
       best = piece;
       best_cost = cost;
@@ -72,7 +98,9 @@ std::size_t TransformPiece(std::size_t an, std::size_t bn) {
 
 // For an >= bn: how many limbs of a each piece takes, or an when a is not cut.
 std::size_t PieceLength(std::size_t an, std::size_t bn) {
-  if (bn < cutoffs::kKaratsubaMul) return std::min(an, kSchoolbookPiece);
+  if (bn < cutoffs::kKaratsubaMul && !NarrowTransform(an, bn)) {
+    return std::min(an, kSchoolbookPiece);
+  }
   if (UseNtt(bn, bn, false) || UseNtt(an, bn, false)) {
     const std::size_t piece = TransformPiece(an, bn);
     if (piece < an || UseNtt(an, bn, false)) return piece;
@@ -85,7 +113,8 @@ std::size_t PieceLength(std::size_t an, std::size_t bn) {
 void MulPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
               Limb* scratch) {
   const bool square = a == b && an == bn;
-  if (bn < (square ? cutoffs::kKaratsubaSqr : cutoffs::kKaratsubaMul)) {
+  if (bn < (square ? cutoffs::kKaratsubaSqr : cutoffs::kKaratsubaMul) &&
+      (square || !NarrowTransform(an, bn))) {
     std::array<std::uint64_t, 2 * kSchoolbookStack> columns;
     if (square) {
       SqrSchoolbook(r, a, an, columns.data());
@@ -132,18 +161,33 @@ void MulRec(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
     MulPiece(r, a, an, b, bn, scratch);
     return;
   }
-  // r = the sum of (a's piece at offset i) * b * kBase^i, each piece's product added in.
+  // r = the sum of (a's piece at offset i) * b * kBase^i, each piece's product added in. On
+  // the transform every piece is a product with the same b, transformed once and kept.
   Limb* product = scratch;
   Limb* rest = scratch + piece + bn;
-  MulPiece(r, a, piece, b, bn, rest);
+  std::unique_ptr<KeptOperand> kept;
+  if (UseNtt(piece, bn, false)) {
+    if (const std::size_t n = ProductLength(piece, bn); n != 0) {
+      kept = std::make_unique<KeptOperand>(n, b, bn);
+    }
+  }
+  // A piece of pn limbs times b, into out.
+  auto piece_product = [&](Limb* out, const Limb* p, std::size_t pn) {
+    const std::size_t n = kept == nullptr ? 0 : kept->length();
+    if (kept != nullptr && kept->Fits(pn) &&
+        (pn == piece || KeptProductCost(n, pn, bn) <= LastPieceCost(n, pn, bn))) {
+      kept->Product(out, p, pn);
+    } else if (pn == piece) {
+      MulPiece(out, p, pn, b, bn, rest);
+    } else {
+      MulRec(out, p, pn, b, bn, rest);
+    }
+  };
+  piece_product(r, a, piece);
   std::size_t filled = piece + bn;
   for (std::size_t i = piece; i < an; i += piece) {
     const std::size_t pn = std::min(piece, an - i);
-    if (pn == piece) {
-      MulPiece(product, a + i, pn, b, bn, rest);
-    } else {
-      MulRec(product, a + i, pn, b, bn, rest);
-    }
+    piece_product(product, a + i, pn);
     // r[i..filled) overlaps the product's low limbs; the rest of r is not written yet.
     if (AddInPlace(product, pn + bn, r + i, filled - i) != 0) InternalError("piece sum overflow");
     std::copy(product, product + pn + bn, r + i);
@@ -187,6 +231,37 @@ std::size_t WrappedLength(std::size_t need, std::size_t an, std::size_t bn) {
   const std::size_t n = WrappedLengthAtLeast(need);
   if (n == 0 || an > n || bn > n) return 0;
   return WrappedCost(n) < TransformCost(an, bn) ? n : 0;
+}
+
+std::size_t ProductLength(std::size_t an, std::size_t bn) {
+  if (an == 0 || bn == 0) return 0;
+  // On the double-precision transform the columns count: (an + 1) / 2 + (bn + 1) / 2 - 1 points.
+  const std::size_t n = FftInUse() ? FftWrappedAtLeast(2 * ((an + 1) / 2 + (bn + 1) / 2 - 1))
+                                   : WrappedLengthAtLeast(an + bn - 1);
+  return n != 0 && IsWrappedLength(n) && an <= n && bn <= n ? n : 0;
+}
+
+std::size_t KeptLength(std::size_t uses, std::size_t an, std::size_t bn) {
+  if (!FftInUse() || uses < 2 || an == 0 || bn == 0) return 0;
+  const std::size_t hi = std::max(an, bn), lo = std::min(an, bn);
+  // Only products the ladder would give one transform.
+  if (!UseNtt(hi, lo, false) || PieceLength(hi, lo) != hi) return 0;
+  const std::size_t full = ProductLength(an, bn);
+  if (full == 0) return 0;
+  const double times = static_cast<double>(uses);
+  std::size_t best = 0;
+  double best_cost = times * TransformCost(hi, lo);
+  // From the shortest length either operand fits (the longer columns then computed apart) to
+  // the one all columns fit.
+  for (std::size_t n = FftWrappedAtLeast(2 * ((hi + 1) / 2)); n <= full;
+       n = FftWrappedAtLeast(n + 2)) {
+    const double cost = FftKeepCost(n) + times * FftKeptProductCost(n, an, bn);
+    if (cost < best_cost) {
+      best = n;
+      best_cost = cost;
+    }
+  }
+  return best;
 }
 
 void MulWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,

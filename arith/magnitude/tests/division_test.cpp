@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -114,8 +115,8 @@ TEST(ReciprocalTest, WithinTwoOfTheTrueValue) {
 
 // |u - x y| for u within kBase^(need-1) of x y either way, by every modulus ProductResidual
 // takes: the whole product, kBase^w - 1 with w >= need, and w the power of two below need
-// with the lowest need - w limbs apart; operands longer than w (folded), shorter, and of all
-// 9s, against GMP.
+// with the lowest need - w limbs apart, each also with y kept (one kept y for all the cases of
+// a shape); operands longer than w (folded), shorter, and of all 9s, against GMP.
 TEST(ProductResidualTest, EveryModulusMatchesGmp) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
@@ -145,6 +146,11 @@ TEST(ProductResidualTest, EveryModulusMatchesGmp) {
       if (IsWrappedLength(need)) wraps.push_back(need);
       for (const bool nines : {false, true}) {
         const Natural x = gen.Limbs(shape.xn, nines), y = gen.Limbs(shape.yn, nines);
+        // y kept at each wrap (folded where longer), one for all the residuals below.
+        std::vector<std::unique_ptr<KeptOperand>> kept;
+        for (const std::size_t wrap : wraps) {
+          kept.push_back(wrap == 0 ? nullptr : KeepResidualOperand(wrap, y.data(), y.size()));
+        }
         Mpz xy, bound, mx(OracleDigits(x)), my(OracleDigits(y));
         mpz_mul(xy.get(), mx.get(), my.get());
         mpz_ui_pow_ui(bound.get(), kBase, need - 1);
@@ -163,13 +169,16 @@ TEST(ProductResidualTest, EveryModulusMatchesGmp) {
           Natural un = FromDigits(testing::Wide(u.str()));
           if (mpz_sgn(u.get()) == 0) un.clear();
           un.resize(un.size() + 2, 0);  // zero limbs above are allowed
-          for (const std::size_t wrap : wraps) {
+          for (std::size_t at = 0; at < 2 * wraps.size(); ++at) {
+            const std::size_t wrap = wraps[at / 2];
+            const KeptOperand* y_kept = at % 2 == 0 ? nullptr : kept[at / 2].get();
+            if (at % 2 == 1 && y_kept == nullptr) continue;
             std::vector<Limb> diff(need + kGuards, kGuard);
             const bool above = ProductResidual(diff.data(), need, un.data(), un.size(), x.data(),
-                                               x.size(), y.data(), y.size(), wrap);
+                                               x.size(), y.data(), y.size(), wrap, y_kept);
             const std::string what = std::to_string(need) + " " + std::to_string(shape.xn) + "x" +
                                      std::to_string(shape.yn) + " wrap " + std::to_string(wrap) +
-                                     " delta " + delta.str();
+                                     (y_kept != nullptr ? " kept" : "") + " delta " + delta.str();
             EXPECT_TRUE(std::all_of(diff.begin() + static_cast<std::ptrdiff_t>(need), diff.end(),
                                     [](Limb l) { return l == kGuard; }))
                 << what;
@@ -206,6 +215,36 @@ TEST(DivNewtonTest, MatchesKnuthAndGmp) {
         mpz_fdiv_qr(q.get(), r.get(), x.get(), y.get());
         EXPECT_EQ(OracleDigits(newton.quotient), q.str()) << a.size() << " / " << bn;
         EXPECT_EQ(OracleDigits(newton.remainder), r.str()) << a.size() << " / " << bn;
+      }
+    }
+  }
+}
+
+// Divisions long enough that the transform keeps its repeated operands (the reciprocal for
+// every block's estimate, the divisor for every block's residual, each Newton step's x for its
+// two products), lengths of both kinds, against GMP: the quotient and remainder, and the
+// rounded quotient. Decimal conversions both ways (OracleDigits is quadratic).
+TEST(DivNewtonTest, LongDivisionsMatchGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  auto text = [](const Natural& n) { return testing::Narrow(ToDigits(n)); };
+  for (const std::size_t bn : {4 * cutoffs::kNttMul + 7, 12 * cutoffs::kNttMul + 1}) {
+    for (const bool nines : {false, true}) {
+      const Natural b = gen.Limbs(bn, nines);
+      for (const std::size_t an : {2 * bn, 2 * bn + 1, 5 * bn + 3}) {
+        const Natural a = gen.Limbs(an, nines);
+        const std::string what = std::to_string(an) + " / " + std::to_string(bn);
+        const Division got = RunDivision(DivNewton, a, b);
+        Mpz x(text(a)), y(text(b)), q, r;
+        mpz_fdiv_qr(q.get(), r.get(), x.get(), y.get());
+        EXPECT_TRUE(text(got.quotient) == q.str()) << what;
+        EXPECT_TRUE(text(got.remainder) == r.str()) << what;
+        Natural guarded(an + 1, 0);
+        std::copy(a.begin(), a.end(), guarded.begin() + 1);
+        const RoundingQuotient rounded = DivRoundGuarded(guarded, b);
+        EXPECT_TRUE(text(rounded.quotient) == q.str()) << what;
+        EXPECT_EQ(rounded.exact, mpz_sgn(r.get()) == 0) << what;
       }
     }
   }

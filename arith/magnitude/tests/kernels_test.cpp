@@ -559,5 +559,159 @@ TEST(FftTest, LongOperands) {
   ExpectLongProducts(MulFft, n, 3 * n / 8 + 5, 3 * n / 8 - 9, gen);
 }
 
+// ---- An operand kept transformed ----
+
+// The wrapped lengths of the transform in use: the shortest, a few leaves (on the double-
+// precision transform both kinds, 2^k and 3 2^k points), and one long enough for threads.
+std::vector<std::size_t> KeptLengths() {
+  const std::size_t leaves = std::max<std::size_t>(2 * cutoffs::kFftLeaf, 256);
+  std::vector<std::size_t> lengths;
+  for (const std::size_t need : {std::size_t{2}, std::size_t{129}, std::size_t{150}, 2 * leaves,
+                                 3 * leaves - 1, 4 * cutoffs::kFftThreads}) {
+    const std::size_t n = WrappedLengthAtLeast(need);
+    if (n != 0 && std::find(lengths.begin(), lengths.end(), n) == lengths.end()) {
+      lengths.push_back(n);
+    }
+  }
+  return lengths;
+}
+
+// One kept operand b against several a, random and all nines, odd and even limb counts: the
+// wrapped products as MulWrapped gives them, and the whole products (those that fit) as GMP
+// gives them; b's limbs are not read after it is made.
+void ExpectKeptMatchesPlain(std::size_t n, Operands& gen) {
+  for (const std::size_t bn : {n, n / 2 - 1, n / 3, std::size_t{1}}) {
+    if (bn == 0) continue;
+    for (const bool nines : {false, true}) {
+      Natural b = gen.Limbs(bn, nines);
+      const Natural b_copy = b;
+      const KeptOperand kept(n, b.data(), bn);
+      std::fill(b.begin(), b.end(), Limb{7});
+      for (const std::size_t an : {n, n - 1, n - bn + 1, n - bn, n / 2 + 1, std::size_t{1}}) {
+        if (an == 0 || an > n) continue;
+        const Natural a = gen.Limbs(an, nines);
+        Guarded wrapped(n), plain(n);
+        kept.WrappedProduct(wrapped.data(), a.data(), an);
+        MulWrapped(plain.data(), n, a.data(), an, b_copy.data(), bn);
+        EXPECT_TRUE(wrapped.guards_intact());
+        EXPECT_EQ(wrapped.value(), plain.value())
+            << an << " x " << bn << " mod " << n << (nines ? " nines" : "");
+        if (!kept.Fits(an)) continue;
+        Guarded whole(an + bn);
+        kept.Product(whole.data(), a.data(), an);
+        EXPECT_TRUE(whole.guards_intact());
+        EXPECT_TRUE(testing::Narrow(ToDigits(whole.value())) == GmpProductLong(a, b_copy))
+            << an << " x " << bn << " at " << n << (nines ? " nines" : "");
+      }
+    }
+  }
+}
+
+// Both transforms: the double-precision one where the processor has it, and the integer one
+// (which keeps the limbs) with the vector loops off.
+TEST(KeptOperandTest, MatchesPlainProducts) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const bool vector : {true, false}) {
+    UseVectorTransforms(vector);
+    for (const std::size_t n : KeptLengths()) {
+      ASSERT_TRUE(IsWrappedLength(n)) << n;
+      ExpectKeptMatchesPlain(n, gen);
+    }
+  }
+  // Whole products fit while their columns do and, on the double-precision transform, half as
+  // many again (the top ones formed apart); never with a longer than the length. The longest
+  // that fits matches GMP.
+  for (const bool vector : {true, false}) {
+    UseVectorTransforms(vector);
+    const std::size_t n = WrappedLengthAtLeast(200);
+    const Natural b = gen.Limbs(41, true);
+    const KeptOperand kept(n, b.data(), b.size());
+    EXPECT_TRUE(kept.Fits(n - 40)) << n;
+    EXPECT_FALSE(kept.Fits(n + 1)) << n;
+    std::size_t longest = 0;
+    while (kept.Fits(longest + 1)) ++longest;
+    const Natural a = gen.Limbs(longest, true);
+    Guarded whole(longest + b.size());
+    kept.Product(whole.data(), a.data(), longest);
+    EXPECT_TRUE(whole.guards_intact());
+    EXPECT_TRUE(testing::Narrow(ToDigits(whole.value())) == GmpProductLong(a, b)) << longest;
+  }
+  UseVectorTransforms(true);
+}
+
+// An operand kept on one thread serves products on many and the other way round, with the same
+// limbs as the plain product.
+TEST(KeptOperandTest, ThreadsAgree) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t n = WrappedLengthAtLeast(4 * cutoffs::kFftThreads + 10);
+  const Natural a = gen.Limbs(n - 3), b = gen.Limbs(n / 2 + 1, true);
+  Natural want(n);
+  SetThreads(1);
+  MulWrapped(want.data(), n, a.data(), a.size(), b.data(), b.size());
+  const KeptOperand one(n, b.data(), b.size());
+  SetThreads(0);
+  const KeptOperand many(n, b.data(), b.size());
+  for (const unsigned threads : {0u, 1u}) {
+    SetThreads(threads);
+    for (const KeptOperand* kept : {&one, &many}) {
+      Natural got(n);
+      kept->WrappedProduct(got.data(), a.data(), a.size());
+      EXPECT_EQ(got, want) << threads;
+    }
+  }
+  SetThreads(0);
+}
+
+// A cancelled calculation stops the making of a kept operand and its products with Cancelled,
+// one thread and many; the operand stays as it was made and its next product is exact.
+TEST(KeptOperandTest, CancelStopsProducts) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  const std::size_t n = WrappedLengthAtLeast(std::size_t{1} << 19);
+  const Natural a = gen.Limbs(n), b = gen.Limbs(n - 1);
+  Natural want(n);
+  MulWrapped(want.data(), n, a.data(), n, b.data(), b.size());
+  for (const unsigned threads : {1u, 0u}) {
+    SetThreads(threads);
+    const KeptOperand kept(n, b.data(), b.size());
+    {
+      Work work;
+      work.Cancel();
+      const WorkScope scope(&work);
+      EXPECT_THROW(KeptOperand(n, b.data(), b.size()), Cancelled);
+      Natural r(n);
+      EXPECT_THROW(kept.WrappedProduct(r.data(), a.data(), n), Cancelled);
+    }
+    Work work;
+    std::atomic<bool> started{false};
+    bool cancelled = false;
+    std::thread runner([&] {
+      const WorkScope scope(&work);
+      Natural r(n);
+      started = true;
+      try {
+        for (int i = 0; i < 1000; ++i) kept.WrappedProduct(r.data(), a.data(), n);
+      } catch (const Cancelled&) {
+        cancelled = true;
+      }
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    work.Cancel();
+    runner.join();
+    EXPECT_TRUE(cancelled) << threads;
+    EXPECT_LE(work.Progress(), 1.0);
+    Natural r(n);
+    kept.WrappedProduct(r.data(), a.data(), n);
+    EXPECT_EQ(r, want) << threads;
+  }
+  SetThreads(0);
+}
+
 }  // namespace
 }  // namespace magnitude::kernels
