@@ -292,16 +292,9 @@ class Server {
       std::fprintf(report_, "numtext: line %lld: unknown operation \"%.*s\"\n", line_number_,
                    static_cast<int>(std::min<std::size_t>(op.size(), kOperationBytes)), op.data());
     } else {
-      try {
-        const Reply reply = RunRequest(request);
-        WriteAnswer(reply, output_);
-        ms = static_cast<double>(reply.elapsed.count()) / 1e6;
-      } catch (const std::bad_alloc&) {  // not even the refusal could be held
-        WriteOutOfMemory();
-      }
+      ms = WriteReply([&] { return RunRequest(request); });
     }
-    output_.Put('\n');
-    if (options_.timing) std::fprintf(report_, "line %lld: %.3f ms\n", line_number_, ms);
+    EndLine(ms);
   }
 
   // Where the next read goes when it goes straight to the end of a long field held as bytes,
@@ -469,17 +462,12 @@ class Server {
       std::fprintf(report_, "numtext: line %lld: unknown operation \"%.*s\"\n", line_number_,
                    static_cast<int>(std::min<std::size_t>(operation_size_, 40)), operation_);
     } else {
-      try {
-        const Reply reply =
-            as_bytes_ ? RunBytes(Operation(), BytesHeld()) : RunDecoded(Operation(), UnitsHeld());
-        WriteAnswer(reply, output_);
-        ms = static_cast<double>(reply.elapsed.count()) / 1e6;
-      } catch (const std::bad_alloc&) {  // not even the refusal could be held
-        WriteOutOfMemory();
-      }
+      ms = WriteReply([&] {
+        return as_bytes_ ? RunBytes(Operation(), BytesHeld())
+                         : RunDecoded(Operation(), UnitsHeld());
+      });
     }
-    output_.Put('\n');
-    if (options_.timing) std::fprintf(report_, "line %lld: %.3f ms\n", line_number_, ms);
+    EndLine(ms);
 
     // The next line starts afresh; the units of a long line give their memory back.
     stage_ = Stage::kOperation;
@@ -508,6 +496,26 @@ class Server {
       texts[k] = std::u16string_view(units_.data() + begins_[k], ends_[k] - begins_[k]);
     }
     return texts;
+  }
+
+  // Writes the answer `run` makes, or the refusal when not even that could be held; returns the
+  // calculation's milliseconds (0 when refused).
+  template <class Run>
+  double WriteReply(Run&& run) {
+    try {
+      const Reply reply = run();
+      WriteAnswer(reply, output_);
+      return static_cast<double>(reply.elapsed.count()) / 1e6;
+    } catch (const std::bad_alloc&) {  // not even the refusal could be held
+      WriteOutOfMemory();
+      return 0;
+    }
+  }
+
+  // Ends the answer's line, and reports its time when asked to.
+  void EndLine(double ms) {
+    output_.Put('\n');
+    if (options_.timing) std::fprintf(report_, "line %lld: %.3f ms\n", line_number_, ms);
   }
 
   void WriteOutOfMemory() {
