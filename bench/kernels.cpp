@@ -267,18 +267,21 @@ BENCHMARK(BM_SqrKaratsuba)->Apply([](benchmark::internal::Benchmark* b) {
   DenseAround(b, magnitude::cutoffs::kNttSqr, 4, 3);
 });
 
-void NttBench(benchmark::State& state, bool square) {
+// One transform's products (or squares) of range(0)-limb operands.
+void TransformBench(benchmark::State& state,
+                    void (*kernel)(Limb*, const Limb*, std::size_t, const Limb*, std::size_t),
+                    bool square) {
   const std::size_t n = Limbs(state);
   const Natural a = RandomLimbs(n, 12), b = RandomLimbs(n, 13);
   const Limb* bp = square ? a.data() : b.data();
   std::vector<Limb> r(2 * n);
   for (auto _ : state) {
-    kernels::MulNtt(r.data(), a.data(), n, bp, n);
+    kernel(r.data(), a.data(), n, bp, n);
     benchmark::DoNotOptimize(r.data());
   }
 }
-void BM_MulNtt(benchmark::State& state) { NttBench(state, false); }
-void BM_SqrNtt(benchmark::State& state) { NttBench(state, true); }
+void BM_MulNtt(benchmark::State& state) { TransformBench(state, kernels::MulNtt, false); }
+void BM_SqrNtt(benchmark::State& state) { TransformBench(state, kernels::MulNtt, true); }
 BENCHMARK(BM_MulNtt)->Apply([](benchmark::internal::Benchmark* b) {
   DenseAround(b, magnitude::cutoffs::kNttMul, 4, 3);
 });
@@ -293,14 +296,7 @@ void FftBench(benchmark::State& state, bool square) {
     state.SkipWithError("no AVX2 and FMA");
     return;
   }
-  const std::size_t n = Limbs(state);
-  const Natural a = RandomLimbs(n, 12), b = RandomLimbs(n, 13);
-  const Limb* bp = square ? a.data() : b.data();
-  std::vector<Limb> r(2 * n);
-  for (auto _ : state) {
-    kernels::MulFft(r.data(), a.data(), n, bp, n);
-    benchmark::DoNotOptimize(r.data());
-  }
+  TransformBench(state, kernels::MulFft, square);
 }
 void BM_MulFft(benchmark::State& state) { FftBench(state, false); }
 void BM_SqrFft(benchmark::State& state) { FftBench(state, true); }
@@ -366,7 +362,7 @@ BENCHMARK(BM_MulNttCyclic)->DenseRange(1, 24)->Unit(benchmark::kMicrosecond);
 // Transforms around the length where threads start; range(1) is the thread count.
 void BM_MulNttThreads(benchmark::State& state) {
   kernels::SetThreads(static_cast<unsigned>(state.range(1)));
-  NttBench(state, false);
+  TransformBench(state, kernels::MulNtt, false);
   kernels::SetThreads(0);
 }
 BENCHMARK(BM_MulNttThreads)

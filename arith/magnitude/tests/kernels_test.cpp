@@ -297,6 +297,25 @@ TEST(NttTest, PortableLoopsMatchVector) {
   }
 }
 
+// The kernel's products of every pair of lengths, random and all nines, and its squares where
+// the lengths agree, against GMP.
+void ExpectProductsMatchGmp(const MulKernel& kernel,
+                            const std::set<std::pair<std::size_t, std::size_t>>& pairs,
+                            Operands& gen) {
+  for (const auto& [an, bn] : pairs) {
+    for (const bool nines : {false, true}) {
+      const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
+      EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(kernel, a, &b))) == GmpProductLong(a, b))
+          << an << " x " << bn << (nines ? " nines" : "");
+      if (an == bn) {
+        EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(kernel, a, nullptr))) ==
+                    GmpProductLong(a, a))
+            << an << " squared" << (nines ? " nines" : "");
+      }
+    }
+  }
+}
+
 // Transforms of every kind of length: the columns at, just below and above a power of two
 // (where the product switches to the shorter transform and computes the wrapped columns
 // apart), halfway between two, and with one operand far shorter; around the block length and
@@ -318,18 +337,7 @@ TEST(NttTest, LengthsAroundPowersOfTwoMatchGmp) {
     pairs.emplace(n, n / 2 + 1);
     pairs.emplace(n + 1, 1);
   }
-  for (const auto& [an, bn] : pairs) {
-    for (const bool nines : {false, true}) {
-      const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
-      EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulNtt, a, &b))) == GmpProductLong(a, b))
-          << an << " x " << bn << (nines ? " nines" : "");
-      if (an == bn) {
-        EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulNtt, a, nullptr))) ==
-                    GmpProductLong(a, a))
-            << an << " squared" << (nines ? " nines" : "");
-      }
-    }
-  }
+  ExpectProductsMatchGmp(MulNtt, pairs, gen);
 }
 
 // a mod q for q = 2^61 - 1, the limbs read as digits in base kBase.
@@ -517,18 +525,7 @@ TEST(FftTest, LengthsMatchGmp) {
     pairs.emplace(limbs - 1, limbs / 2 + 1);
     pairs.emplace(limbs + 1, 2);
   }
-  for (const auto& [an, bn] : pairs) {
-    for (const bool nines : {false, true}) {
-      const Natural a = gen.Limbs(an, nines), b = gen.Limbs(bn, nines);
-      EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulFft, a, &b))) == GmpProductLong(a, b))
-          << an << " x " << bn << (nines ? " nines" : "");
-      if (an == bn) {
-        EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(MulFft, a, nullptr))) ==
-                    GmpProductLong(a, a))
-            << an << " squared" << (nines ? " nines" : "");
-      }
-    }
-  }
+  ExpectProductsMatchGmp(MulFft, pairs, gen);
 }
 
 TEST(FftTest, WrappedMatchesFoldedProduct) {
