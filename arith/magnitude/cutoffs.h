@@ -23,6 +23,7 @@ inline constexpr std::size_t kFftLeaf = 16;
 inline constexpr std::size_t kFftThreads = 64;
 inline constexpr std::size_t kFftSweep16 = 64;
 inline constexpr std::size_t kFftSideBySide = 256;
+inline constexpr std::size_t kFftStream = 1024;
 inline constexpr std::size_t kFftNarrow = 6;
 inline constexpr std::size_t kFftKeepBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kNewtonDiv = 6;
@@ -83,6 +84,10 @@ inline constexpr std::size_t kFftSweep16 = std::size_t{1} << 16;
 // blocks are enough for the threads (10^8-digit products: 4.5 times one thread on 6 threads
 // either way; 10^7: 4.1 against 3.4).
 inline constexpr std::size_t kFftSideBySide = std::size_t{1} << 21;
+// Transforms of at least this many points write their first pass's output past the caches
+// (8 bytes a point and operand: 2^19 points are 8 MB for both operands, the last-level cache of
+// the machine of this file).
+inline constexpr std::size_t kFftStream = std::size_t{1} << 19;
 // The shorter operand from which a product with a much longer one (at least four times) goes
 // to the transform in pieces instead of schoolbook or Karatsuba pieces: with the short operand
 // transformed once for every piece, 10^7 digits times 64 limbs take 43 ms in transform pieces

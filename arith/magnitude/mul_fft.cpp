@@ -708,6 +708,44 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
   if (top != 0) Inverse2(x, n / 2, 0, n / 2, Splat(g[1]), m);
 }
 
+// ---- Loading ----
+
+// Where a transform's points come from: a's limbs two by two (low first), times s modulo p
+// (s_high = s 10^9 for the high limb), zero past a's points; plain when s = 1, so that the
+// low limb needs no product.
+struct Loader {
+  const Limb* a;
+  std::size_t an;
+  std::size_t points;  // (an + 1) / 2
+  double s, s_high;
+  bool plain;
+};
+
+LONGHAND_FMA inline Loader MakeLoader(const Prime& q, const Limb* a, std::size_t an, double s) {
+  return {a, an, (an + 1) / 2, s, ReduceS(MulModS(s, 1e9, q.m), q.m), s == 1.0};
+}
+
+// The points p .. p + 3 (p a multiple of 4). Out: 1.1 p.
+LONGHAND_FMA inline V LoadFour(const Loader& l, std::size_t p, const ModV& m, const Mod& ms) {
+  if (2 * p + 8 <= l.an) {
+    const __m256i evens_odds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i limbs = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.a + 2 * p)), evens_odds);
+    const V lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(limbs));
+    const V hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(limbs, 1));
+    return Add(l.plain ? lo : MulMod(lo, Splat(l.s), m), MulMod(hi, Splat(l.s_high), m));
+  }
+  if (p >= l.points) return _mm256_setzero_pd();
+  alignas(32) double v[4] = {0, 0, 0, 0};
+  for (std::size_t j = 0; j < 4 && p + j < l.points; ++j) {
+    const std::size_t at = 2 * (p + j);
+    const double lo = static_cast<double>(l.a[at]);
+    const double hi = at + 1 < l.an ? static_cast<double>(l.a[at + 1]) : 0.0;
+    v[j] = MulModS(lo, l.s, ms) + MulModS(hi, l.s_high, ms);
+  }
+  return _mm256_load_pd(v);
+}
+
 // ---- Sweeps of four levels ----
 
 // The roots of the four levels below the block `index`: its own, its halves' (2), its
@@ -732,16 +770,26 @@ LONGHAND_FMA inline Roots16 MakeRoots16(const Prime& q, std::size_t index, bool 
 // points q apart per column, in registers (and the stack), so that a sweep over a long block
 // takes four levels for one trip through memory. Lazy when the inputs are reduced (in: 1.1 p),
 // else in: 2.8 p; out: 0.5 p.
-template <bool kLazy>
+// With a loader (kLoad), the points come from the operand's limbs instead (the points
+// from_i + r from_q, rows r = 0 .. 15), and go to x as usual.
+template <bool kLazy, bool kLoad = false>
 LONGHAND_FMA inline void Sweep16(double* x, std::size_t q, std::size_t i, const Roots16& t,
-                                 const ModV& m) {
+                                 const ModV& m, const Loader* from = nullptr,
+                                 const Mod* ms = nullptr, std::size_t from_q = 0,
+                                 std::size_t from_i = 0) {
   // Levels 0 and 1: the block's split and its halves', on the points 4 q apart (the groups j:
   // points j, j + 4, j + 8, j + 12); then levels 2 and 3 in each quarter k (the block
   // 4 index + k: points 4 k .. 4 k + 3), which are the groups' k-th points.
   Quad g[4];
   Roots3 w[4];
   for (std::size_t j = 0; j < 4; ++j) {
-    for (std::size_t l = 0; l < 4; ++l) g[j].v[l] = Load(x + i + (j + 4 * l) * q);
+    for (std::size_t l = 0; l < 4; ++l) {
+      if constexpr (kLoad) {
+        g[j].v[l] = LoadFour(*from, from_i + (j + 4 * l) * from_q, m, *ms);
+      } else {
+        g[j].v[l] = Load(x + i + (j + 4 * l) * q);
+      }
+    }
     w[j] = {t.r[0], t.r[1], t.r[2]};
   }
   Butterflies4<!kLazy, 4>(g, w, m);
@@ -792,6 +840,43 @@ LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size
   }
 }
 
+// Eight columns of a sweep of sixteen rows q apart from the loader, to x: through a small
+// buffer, so that each row's cache line is written whole at once, and with kStream past the
+// caches (an array far longer than they are is gone from them before its blocks come back to
+// it, and a line written whole needs no read of its old contents).
+template <bool kStream>
+LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                    const ModV& m, const Loader& from, const Mod& ms) {
+  alignas(64) double rows[16 * 8];
+  Sweep16<true, true>(rows, 8, 0, t, m, &from, &ms, q, i);
+  Sweep16<true, true>(rows, 8, 4, t, m, &from, &ms, q, i + 4);
+  for (std::size_t r = 0; r < 16; ++r) {
+    double* to = x + r * q + i;
+    if constexpr (kStream) {
+      _mm256_stream_pd(to, _mm256_load_pd(rows + 8 * r));
+      _mm256_stream_pd(to + 4, _mm256_load_pd(rows + 8 * r + 4));
+    } else {
+      Store(to, _mm256_load_pd(rows + 8 * r));
+      Store(to + 4, _mm256_load_pd(rows + 8 * r + 4));
+    }
+  }
+}
+
+// Forward16 over the block of 16 qn points at x (and y) on points loaded from limbs on the
+// way (in: 1.1 p): the load and the first four levels in one trip through memory. y's loader
+// null: x only. x and y 32-byte aligned, qn a multiple of 8.
+template <bool kStream>
+LONGHAND_FMA_FLAT void LoadForward16(const Prime& q, double* x, double* y, std::size_t qn,
+                                     const Loader& lx, const Loader* ly) {
+  const ModV m = Broadcast(q.m);
+  const Roots16 t = MakeRoots16(q, 0, false);
+  for (std::size_t i = 0; i < qn; i += 8) {
+    LoadSweep8<kStream>(x, qn, i, t, m, lx, q.m);
+    if (ly != nullptr) LoadSweep8<kStream>(y, qn, i, t, m, *ly, q.m);
+  }
+  if constexpr (kStream) _mm_sfence();
+}
+
 LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t i0,
                                  std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
@@ -817,9 +902,14 @@ struct Span {
 // forward, product and inverse, depth first; or as kPass says (see Pass). A cancelled
 // calculation returns early with x unspecified; the caller's checkpoint throws. Reports
 // progress through `span` unless null.
+// Whether a block of n points starts with a sweep of four levels (Convolve below).
+constexpr bool SweepsFour(std::size_t n) { return n >= 16 * kLeaf && n >= cutoffs::kFftSweep16; }
+
+// `swept`: the block's first four levels have run already (LoadForward16; SweepsFour(n)).
 template <Pass kPass>
 LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
-                           bool reduced, double* tw, const Span* span = nullptr) {
+                           bool reduced, double* tw, const Span* span = nullptr,
+                           bool swept = false) {
   if (n <= kLeaf) {
     Leaf<kPass>(q, x, y, n, blk, reduced, tw);
     return;
@@ -845,9 +935,9 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
   }
   // Four levels a sweep while the block is at least sixteen leaves (and long: below that it
   // sits in the cache anyway).
-  if (n >= 16 * kLeaf && n >= cutoffs::kFftSweep16) {
+  if (SweepsFour(n)) {
     const std::size_t sn = n / 16;
-    Forward16(q, x, yf, sn, 0, sn, blk, reduced);
+    if (!swept) Forward16(q, x, yf, sn, 0, sn, blk, reduced);
     for (std::size_t t = 0; t < 16; ++t) {
       Convolve<kPass>(q, x + t * sn, y_at(t * sn), sn, 16 * blk + t, true, tw, span);
       if (span != nullptr) span->Report(x + (t + 1) * sn);
@@ -893,14 +983,24 @@ LONGHAND_FMA inline void TwistRoots(const double* lo, const double* hi, std::siz
 // The three-way split of X^(3 m) - 1 into X^m - c^j (c a cube root of unity), each third
 // twisted by w^(i j) (w^m = c) into a cyclic transform; columns [i0, i1). In: 1.1 p; out:
 // 0.5 p for the first third, 0.85 p for the others.
+// With a loader, the points come from the operand's limbs on the way instead of from x.
 LONGHAND_FMA void Forward3(const Prime& q, const Prime::Twist& tw, double* x, std::size_t m3,
-                           std::size_t i0, std::size_t i1) {
+                           std::size_t i0, std::size_t i1, const Loader* from = nullptr) {
   const ModV m = Broadcast(q.m);
   const V c = Splat(q.cube);
   for (std::size_t i = i0; i < i1; i += 4) {
     V w, w2;
     TwistRoots(tw.lo.data(), tw.hi.data(), i, m, w, w2);
-    const V x0 = Load(x + i), x1 = Load(x + i + m3), x2 = Load(x + i + 2 * m3);
+    V x0, x1, x2;
+    if (from != nullptr) {
+      x0 = LoadFour(*from, i, m, q.m);
+      x1 = LoadFour(*from, i + m3, m, q.m);
+      x2 = LoadFour(*from, i + 2 * m3, m, q.m);
+    } else {
+      x0 = Load(x + i);
+      x1 = Load(x + i + m3);
+      x2 = Load(x + i + 2 * m3);
+    }
     const V t = MulMod(Sub(x1, x2), c, m);
     Store(x + i, Reduce(Add(Add(x0, x1), x2), m));
     Store(x + i + m3, MulMod(Add(Sub(x0, x2), t), w, m));
@@ -927,30 +1027,12 @@ LONGHAND_FMA void Inverse3(const Prime& q, const Prime::Twist& tw, double* x, st
 
 // ---- Loading and carrying ----
 
-// x[i0..i1) = the points i0 .. i1 - 1 of a[0..an) (two limbs each, low first) times s, modulo
-// p; zero past a's points. i0 is a multiple of 4. Out: 1.1 p.
+// x[i0..i1) = the points i0 .. i1 - 1 that l loads (i0 and i1 multiples of 4). Out: 1.1 p.
 LONGHAND_FMA void LoadPoints(const Prime& q, double* x, std::size_t i0, std::size_t i1,
-                             const Limb* a, std::size_t an, double s) {
+                             const Loader& l) {
   const ModV m = Broadcast(q.m);
-  const double s_high = ReduceS(MulModS(s, 1e9, q.m), q.m);
-  const V sv = Splat(s), shv = Splat(s_high);
-  const std::size_t points = std::min(i1, (an + 1) / 2);
-  const __m256i evens_odds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   std::size_t i = i0;
-  // Unscaled (s = 1), the low limb needs no product.
-  const bool plain = s == 1.0;
-  for (; i + 4 <= points && 2 * i + 8 <= an; i += 4) {
-    const __m256i limbs = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 2 * i)), evens_odds);
-    const V lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(limbs));
-    const V hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(limbs, 1));
-    Store(x + i, Add(plain ? lo : MulMod(lo, sv, m), MulMod(hi, shv, m)));
-  }
-  for (; i < points; ++i) {
-    const double lo = static_cast<double>(a[2 * i]);
-    const double hi = 2 * i + 1 < an ? static_cast<double>(a[2 * i + 1]) : 0.0;
-    x[i] = MulModS(lo, s, q.m) + MulModS(hi, s_high, q.m);
-  }
+  for (; i < i1 && i < l.points; i += 4) Store(x + i, LoadFour(l, i, m, q.m));
   if (i < i1) std::fill(x + i, x + i1, 0.0);
 }
 
@@ -1296,19 +1378,44 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       });
     };
     // 1 / n folds into a's points, or for a square (whose one operand is used twice) into a
-    // pass over the product; a kept operand's points are left unscaled, as b's are.
-    linear(n, [&](std::size_t k, std::size_t i0, std::size_t i1) {
-      const Prime& q = GetPrime(first + k);
-      const bool scaled = !square && pass != Pass::kForward;
-      LoadPoints(q, x_of(k), i0, i1, a, an, scaled ? inv_n[k] : 1.0);
-      if (fresh_b) LoadPoints(q, yf_of(k), i0, i1, b, bn, 1.0);
-    });
+    // pass over the product; a kept operand's points are left unscaled, as b's are. The
+    // points are loaded by the first pass over the arrays, on its way: the three-way split, or
+    // on one thread the first sweep of four levels (then the blocks start `swept`).
+    const bool scaled = !square && pass != Pass::kForward;
+    auto loader = [&](std::size_t k, bool of_b) {
+      return of_b ? MakeLoader(GetPrime(first + k), b, bn, 1.0)
+                  : MakeLoader(GetPrime(first + k), a, an, scaled ? inv_n[k] : 1.0);
+    };
+    const bool swept = !three && !tasks.threaded && SweepsFour(n);
     if (three) {
       linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         const Prime& q = GetPrime(first + k);
         const Prime::Twist& t = GetTwist(first + k, std::countr_zero(m3));
-        Forward3(q, t, x_of(k), m3, i0, i1);
-        if (fresh_b) Forward3(q, t, yf_of(k), m3, i0, i1);
+        const Loader la = loader(k, false);
+        Forward3(q, t, x_of(k), m3, i0, i1, &la);
+        if (fresh_b) {
+          const Loader lb = loader(k, true);
+          Forward3(q, t, yf_of(k), m3, i0, i1, &lb);
+        }
+      });
+    } else if (swept) {
+      for (std::size_t k = 0; k < primes; ++k) {
+        const Loader la = loader(k, false), lb = loader(k, true);
+        // Streamed once the operands' arrays are much longer than the last-level cache.
+        if (n >= cutoffs::kFftStream) {
+          LoadForward16<true>(GetPrime(first + k), x_of(k), yf_of(k), n / 16, la,
+                              fresh_b ? &lb : nullptr);
+        } else {
+          LoadForward16<false>(GetPrime(first + k), x_of(k), yf_of(k), n / 16, la,
+                               fresh_b ? &lb : nullptr);
+        }
+      }
+      Checkpoint();
+    } else {
+      linear(n, [&](std::size_t k, std::size_t i0, std::size_t i1) {
+        const Prime& q = GetPrime(first + k);
+        LoadPoints(q, x_of(k), i0, i1, loader(k, false));
+        if (fresh_b) LoadPoints(q, yf_of(k), i0, i1, loader(k, true));
       });
     }
     ReportProgress(0.1);
@@ -1357,13 +1464,13 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       const Prime& q = GetPrime(first + k);
       switch (pass) {
         case Pass::kProduct:
-          Convolve<Pass::kProduct>(q, x, yb, size, blk.index, reduced, tw, sp);
+          Convolve<Pass::kProduct>(q, x, yb, size, blk.index, reduced, tw, sp, swept);
           break;
         case Pass::kForward:
-          Convolve<Pass::kForward>(q, x, nullptr, size, blk.index, reduced, tw, sp);
+          Convolve<Pass::kForward>(q, x, nullptr, size, blk.index, reduced, tw, sp, swept);
           break;
         case Pass::kKept:
-          Convolve<Pass::kKept>(q, x, yb, size, blk.index, reduced, tw, sp);
+          Convolve<Pass::kKept>(q, x, yb, size, blk.index, reduced, tw, sp, swept);
           break;
       }
     });
@@ -1411,8 +1518,8 @@ struct Residues {
 // run one after another, three when they run side by side.
 Residues AllocateResidues(std::size_t stride, bool square, const Tasks& tasks) {
   Residues s;
-  s.stride = stride;
-  s.buffer = Allocate((square ? 3 : tasks.side_by_side ? 6 : 4) * stride);
+  s.stride = (stride + 7) / 8 * 8;  // every array on a whole cache line (streamed stores)
+  s.buffer = Allocate((square ? 3 : tasks.side_by_side ? 6 : 4) * s.stride);
   return s;
 }
 
