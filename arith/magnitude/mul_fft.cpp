@@ -460,11 +460,15 @@ LONGHAND_FMA inline void Groups4(double* const (&at)[K], std::size_t q, const Ro
   }
 }
 
+// The innermost loops, with everything they call inlined into them: with a function for each
+// Pass the compiler's own inlining budget runs out and leaves the butterflies as calls.
+#define LONGHAND_FMA_FLAT __attribute__((target("avx2,fma"), flatten))
+
 // A radix-4 pass over the columns [i0, i1) of one block of x and, unless null, of y (the same
 // columns of both side by side, or two columns of x at a time).
 template <bool kForward, bool kReduce>
-LONGHAND_FMA void Pass4(double* x, double* y, std::size_t q, std::size_t i0, std::size_t i1,
-                        const Roots3& w, const ModV& m) {
+LONGHAND_FMA_FLAT void Pass4(double* x, double* y, std::size_t q, std::size_t i0, std::size_t i1,
+                             const Roots3& w, const ModV& m) {
   std::size_t i = i0;
   if (y != nullptr) {
     for (; i < i1; i += 4) Groups4<kForward, kReduce, 2>({x + i, y + i}, q, w, m);
@@ -579,10 +583,6 @@ LONGHAND_FMA void LeafRoots(const Prime& q, std::size_t blk, std::size_t n, doub
 // left in the transform's own order (the kept operand of a KeptOperand); or the same product
 // with y already so transformed, so that only x's forward levels run (y is then only read).
 enum class Pass { kProduct, kForward, kKept };
-
-// The innermost loops, with everything they call inlined into them: with a function for each
-// Pass the compiler's own inlining budget runs out and leaves the butterflies as calls.
-#define LONGHAND_FMA_FLAT __attribute__((target("avx2,fma"), flatten))
 
 // The bottom of a leaf for G groups of sixteen points at once (from s, the groups t ..
 // t + G - 1): the last four forward levels of x's and y's groups in registers (a block of 16,
