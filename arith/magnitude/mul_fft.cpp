@@ -920,10 +920,12 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
   double* const yf = kPass == Pass::kProduct ? y : nullptr;
   auto y_at = [y](std::size_t at) { return y == nullptr ? nullptr : y + at; };
   constexpr bool kInverse = kPass != Pass::kForward;
-  // Radix 4 while the block is at least four leaves, so that the sweeps over long blocks
-  // (which stream from memory) each take two levels; a radix-2 level, if any, is the last one
-  // above the leaves, in the cache.
-  if (n == 2 * kLeaf) {
+  // Radix 4 down to the leaves, so that the sweeps over long blocks (which stream from memory)
+  // each take two levels or four; a block of two leaves goes into four half leaves, whose
+  // levels above their last four pair up, where two leaves would each take a radix-2 level
+  // and one more would split the block. An odd count of levels leaves one radix-2 level,
+  // the leaves' first. Only a block of 32 (leaves of 16, the least a leaf takes) splits in two.
+  if (n == 32) {
     const std::size_t h = n / 2;
     const V r = Splat(Root(q, blk));
     Forward2(x, h, 0, h, r, m);
