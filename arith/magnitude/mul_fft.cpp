@@ -22,7 +22,7 @@
 //
 // Value bounds (in units of p, p < 2^50): a product x w with |w| <= 0.6 p comes out within
 // (0.5 + 0.23 |x| / p) p; a reduction x - p round(x / p) within 0.5 p. Each pass below states
-// its bounds; every value stays below 5.5 p < 2^53.
+// its bounds; every value stays below 6.5 p < 2^53.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -391,12 +391,16 @@ struct Roots3 {
 };
 
 // K forward radix-4 groups on four vectors each (points q apart in one block of 4 q): the
-// block's split by r, then its halves' by r1 and r2. Reduced: in 2.8 p, out 0.5 p; lazy (for
-// inputs already reduced): in 1.1 p, out 2.8 p.
+// block's split by r, then its halves' by r1 and r2. Reduced: in 3.4 p (6.3 p on the way), out
+// 0.5 p. Lazy: only the first input is reduced, the one that no product brings back within p;
+// from inputs within 3.4 p the outputs are again within 1.62 + 0.52 * 3.4 < 3.4 p (the largest
+// value on the way, 1.23 * 3.4 + 0.5 < 4.7 p), so passes can follow one another without
+// reducing their outputs.
 template <bool kReduce, std::size_t K>
 LONGHAND_FMA inline void Butterflies4(Quad (&g)[K], const Roots3 (&w)[K], const ModV& m) {
   V m2[K], m3[K], y0[K], y1[K], y2[K], y3[K], n1[K], n3[K];
   for (std::size_t k = 0; k < K; ++k) {
+    if constexpr (!kReduce) g[k].v[0] = Reduce(g[k].v[0], m);
     m2[k] = MulMod(g[k].v[2], w[k].r, m);
     m3[k] = MulMod(g[k].v[3], w[k].r, m);
   }
@@ -478,16 +482,11 @@ LONGHAND_FMA_FLAT void Pass4(double* x, double* y, std::size_t q, std::size_t i0
   if (i < i1) Groups4<kForward, kReduce, 1>({x + i}, q, w, m);
 }
 
-// Forward radix-4 over the columns [i0, i1) of one block of x and, unless null, of y; lazy
-// when the inputs are reduced (then the outputs are not: see Butterflies4).
+// Forward radix-4 over the columns [i0, i1) of one block of x and, unless null, of y. Lazy
+// (see Butterflies4): in and out 3.4 p.
 LONGHAND_FMA inline void Forward4(double* x, double* y, std::size_t q, std::size_t i0,
-                                  std::size_t i1, V r, V r1, V r2, const ModV& m, bool& reduced) {
-  if (reduced) {
-    Pass4<true, false>(x, y, q, i0, i1, {r, r1, r2}, m);
-  } else {
-    Pass4<true, true>(x, y, q, i0, i1, {r, r1, r2}, m);
-  }
-  reduced = !reduced;
+                                  std::size_t i1, V r, V r1, V r2, const ModV& m) {
+  Pass4<true, false>(x, y, q, i0, i1, {r, r1, r2}, m);
 }
 
 // The inverse of Forward4 (times 4), with the inverse roots. In: 1.0 p; out: 1.0 p.
@@ -497,7 +496,7 @@ LONGHAND_FMA inline void Inverse4(double* x, std::size_t q, std::size_t i0, std:
 }
 
 // Radix 2 over the columns [i0, i1) of a block of 2 h points, two columns at a time where it
-// can. Forward in: 2.8 p, out: 0.5 p; inverse in: 1.0 p, out: 1.0 p.
+// can. Forward in: 3.4 p, out: 0.5 p; inverse in: 1.0 p, out: 1.0 p.
 template <std::size_t K>
 LONGHAND_FMA inline void Forward2At(double* x, std::size_t h, std::size_t i, V r, const ModV& m) {
   V u[K], v[K];
@@ -588,10 +587,10 @@ enum class Pass { kProduct, kForward, kKept };
 // t + G - 1): the last four forward levels of x's and y's groups in registers (a block of 16,
 // then its four blocks of four read as columns after a transpose), the product, and the first
 // four inverse levels. The roots of the group t: levels n/16 (one), n/8 (two), n/4 (four) and
-// n/2 (eight, evens then odds). In: 2.8 p (kLazy: 1.1 p); out: 1.0 p. Only x's forward levels
+// n/2 (eight, evens then odds). In: 3.4 p; out: 1.0 p. Only x's forward levels
 // run for a kept operand (kForward: x's points are left as they stand, within 0.5 p, the order
 // a kept product reads them back in) and against one (kKept: y holds them).
-template <bool kLazy, Pass kPass, bool kSquare, std::size_t G>
+template <Pass kPass, bool kSquare, std::size_t G>
 LONGHAND_FMA inline void BottomGroups(double* x, const double* y, std::size_t n, std::size_t s,
                                       std::size_t t, const double* f, const double* g,
                                       const ModV& m) {
@@ -606,7 +605,7 @@ LONGHAND_FMA inline void BottomGroups(double* x, const double* y, std::size_t n,
     w16[k] = {Splat(f[n / 16 + tj]), Splat(f[n / 8 + 2 * tj]), Splat(f[n / 8 + 2 * tj + 1])};
     w4[k] = {Load(f + n / 4 + 4 * tj), Load(f + n / 2 + 8 * tj), Load(f + n / 2 + 8 * tj + 4)};
   }
-  Butterflies4<!kLazy, K>(u, w16, m);
+  Butterflies4<false, K>(u, w16, m);
   for (Quad& q : u) Transpose(q.v[0], q.v[1], q.v[2], q.v[3]);
   Butterflies4<true, K>(u, w4, m);
   if constexpr (kPass == Pass::kForward) {
@@ -638,17 +637,17 @@ LONGHAND_FMA inline void BottomGroups(double* x, const double* y, std::size_t n,
   }
 }
 
-// The bottom of a leaf, for inputs reduced (kLazy) or not, as kPass says: two groups of
+// The bottom of a leaf, as kPass says: two groups of
 // sixteen at a time.
-template <bool kLazy, Pass kPass, bool kSquare>
+template <Pass kPass, bool kSquare>
 LONGHAND_FMA_FLAT void LeafBottom(double* x, const double* y, std::size_t n, const double* f,
                                   const double* g, const ModV& m) {
   if (n == 16) {
-    BottomGroups<kLazy, kPass, kSquare, 1>(x, y, n, 0, 0, f, g, m);
+    BottomGroups<kPass, kSquare, 1>(x, y, n, 0, 0, f, g, m);
     return;
   }
   for (std::size_t s = 0, t = 0; s < n; s += 32, t += 2) {
-    BottomGroups<kLazy, kPass, kSquare, 2>(x, y, n, s, t, f, g, m);
+    BottomGroups<kPass, kSquare, 2>(x, y, n, s, t, f, g, m);
   }
 }
 
@@ -657,7 +656,7 @@ LONGHAND_FMA_FLAT void LeafBottom(double* x, const double* y, std::size_t n, con
 // scratch.
 template <Pass kPass>
 LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
-                       bool reduced, double* tw) {
+                       double* tw) {
   const ModV m = Broadcast(q.m);
   double* f = tw;
   double* g = tw + n;
@@ -672,7 +671,6 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
     const V r = Splat(f[1]);
     Forward2(x, n / 2, 0, n / 2, r, m);
     if (yf != nullptr) Forward2(yf, n / 2, 0, n / 2, r, m);
-    reduced = true;
     top = 1;
   }
   for (int j = top; j < levels - 4; j += 2) {
@@ -680,22 +678,13 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
     for (std::size_t t = 0; t < count; ++t) {
       const V r = Splat(f[count + t]), r1 = Splat(f[2 * count + 2 * t]),
               r2 = Splat(f[2 * count + 2 * t + 1]);
-      bool state = reduced;
-      Forward4(x + t * size, yf == nullptr ? nullptr : yf + t * size, qn, 0, qn, r, r1, r2, m,
-               state);
+      Forward4(x + t * size, yf == nullptr ? nullptr : yf + t * size, qn, 0, qn, r, r1, r2, m);
     }
-    reduced = !reduced;
   }
   if (kPass == Pass::kProduct && y == nullptr) {
-    if (reduced) {
-      LeafBottom<true, kPass, true>(x, y, n, f, g, m);
-    } else {
-      LeafBottom<false, kPass, true>(x, y, n, f, g, m);
-    }
-  } else if (reduced) {
-    LeafBottom<true, kPass, false>(x, y, n, f, g, m);
+    LeafBottom<kPass, true>(x, y, n, f, g, m);
   } else {
-    LeafBottom<false, kPass, false>(x, y, n, f, g, m);
+    LeafBottom<kPass, false>(x, y, n, f, g, m);
   }
   if constexpr (kPass == Pass::kForward) return;
   for (int j = levels - 6; j >= top; j -= 2) {
@@ -768,11 +757,10 @@ LONGHAND_FMA inline Roots16 MakeRoots16(const Prime& q, std::size_t index, bool 
 
 // Four forward levels over the columns [i0, i1) of one block of 16 q points at x: sixteen
 // points q apart per column, in registers (and the stack), so that a sweep over a long block
-// takes four levels for one trip through memory. Lazy when the inputs are reduced (in: 1.1 p),
-// else in: 2.8 p; out: 0.5 p.
+// takes four levels for one trip through memory. Lazy (see Butterflies4): in and out 3.4 p.
 // With a loader (kLoad), the points come from the operand's limbs instead (the points
 // from_i + r from_q, rows r = 0 .. 15), and go to x as usual.
-template <bool kLazy, bool kLoad = false>
+template <bool kLoad = false>
 LONGHAND_FMA inline void Sweep16(double* x, std::size_t q, std::size_t i, const Roots16& t,
                                  const ModV& m, const Loader* from = nullptr,
                                  const Mod* ms = nullptr, std::size_t from_q = 0,
@@ -792,13 +780,13 @@ LONGHAND_FMA inline void Sweep16(double* x, std::size_t q, std::size_t i, const 
     }
     w[j] = {t.r[0], t.r[1], t.r[2]};
   }
-  Butterflies4<!kLazy, 4>(g, w, m);
+  Butterflies4<false, 4>(g, w, m);
   Quad h[4];
   for (std::size_t k = 0; k < 4; ++k) {
     for (std::size_t l = 0; l < 4; ++l) h[k].v[l] = g[l].v[k];
     w[k] = {t.r[3 + k], t.r[7 + 2 * k], t.r[8 + 2 * k]};
   }
-  Butterflies4<true, 4>(h, w, m);
+  Butterflies4<false, 4>(h, w, m);
   for (std::size_t k = 0; k < 4; ++k) {
     for (std::size_t l = 0; l < 4; ++l) Store(x + i + (4 * k + l) * q, h[k].v[l]);
   }
@@ -826,17 +814,12 @@ LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i,
 }
 
 LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size_t qn,
-                                 std::size_t i0, std::size_t i1, std::size_t index, bool reduced) {
+                                 std::size_t i0, std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, false);
   for (std::size_t i = i0; i < i1; i += 4) {
-    if (reduced) {
-      Sweep16<true>(x, qn, i, t, m);
-      if (y != nullptr) Sweep16<true>(y, qn, i, t, m);
-    } else {
-      Sweep16<false>(x, qn, i, t, m);
-      if (y != nullptr) Sweep16<false>(y, qn, i, t, m);
-    }
+    Sweep16(x, qn, i, t, m);
+    if (y != nullptr) Sweep16(y, qn, i, t, m);
   }
 }
 
@@ -848,8 +831,8 @@ template <bool kStream>
 LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
                                     const ModV& m, const Loader& from, const Mod& ms) {
   alignas(64) double rows[16 * 8];
-  Sweep16<true, true>(rows, 8, 0, t, m, &from, &ms, q, i);
-  Sweep16<true, true>(rows, 8, 4, t, m, &from, &ms, q, i + 4);
+  Sweep16<true>(rows, 8, 0, t, m, &from, &ms, q, i);
+  Sweep16<true>(rows, 8, 4, t, m, &from, &ms, q, i + 4);
   for (std::size_t r = 0; r < 16; ++r) {
     double* to = x + r * q + i;
     if constexpr (kStream) {
@@ -908,10 +891,9 @@ constexpr bool SweepsFour(std::size_t n) { return n >= 16 * kLeaf && n >= cutoff
 // `swept`: the block's first four levels have run already (LoadForward16; SweepsFour(n)).
 template <Pass kPass>
 LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, std::size_t blk,
-                           bool reduced, double* tw, const Span* span = nullptr,
-                           bool swept = false) {
+                           double* tw, const Span* span = nullptr, bool swept = false) {
   if (n <= kLeaf) {
-    Leaf<kPass>(q, x, y, n, blk, reduced, tw);
+    Leaf<kPass>(q, x, y, n, blk, tw);
     return;
   }
   if (n >= (std::size_t{1} << 16) && CancelRequested()) return;
@@ -930,8 +912,8 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
     const V r = Splat(Root(q, blk));
     Forward2(x, h, 0, h, r, m);
     if (yf != nullptr) Forward2(yf, h, 0, h, r, m);
-    Convolve<kPass>(q, x, y, h, 2 * blk, true, tw);
-    Convolve<kPass>(q, x + h, y_at(h), h, 2 * blk + 1, true, tw);
+    Convolve<kPass>(q, x, y, h, 2 * blk, tw);
+    Convolve<kPass>(q, x + h, y_at(h), h, 2 * blk + 1, tw);
     if (kInverse) Inverse2(x, h, 0, h, Splat(RootInv(q, blk)), m);
     return;
   }
@@ -939,9 +921,9 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
   // sits in the cache anyway).
   if (SweepsFour(n)) {
     const std::size_t sn = n / 16;
-    if (!swept) Forward16(q, x, yf, sn, 0, sn, blk, reduced);
+    if (!swept) Forward16(q, x, yf, sn, 0, sn, blk);
     for (std::size_t t = 0; t < 16; ++t) {
-      Convolve<kPass>(q, x + t * sn, y_at(t * sn), sn, 16 * blk + t, true, tw, span);
+      Convolve<kPass>(q, x + t * sn, y_at(t * sn), sn, 16 * blk + t, tw, span);
       if (span != nullptr) span->Report(x + (t + 1) * sn);
     }
     if (kInverse) Inverse16(q, x, sn, 0, sn, blk);
@@ -949,9 +931,9 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
   }
   const std::size_t qn = n / 4;
   const V r = Splat(Root(q, blk)), r1 = Splat(Root(q, 2 * blk)), r2 = Splat(Root(q, 2 * blk + 1));
-  Forward4(x, yf, qn, 0, qn, r, r1, r2, m, reduced);
+  Forward4(x, yf, qn, 0, qn, r, r1, r2, m);
   for (std::size_t t = 0; t < 4; ++t) {
-    Convolve<kPass>(q, x + t * qn, y_at(t * qn), qn, 4 * blk + t, reduced, tw, span);
+    Convolve<kPass>(q, x + t * qn, y_at(t * qn), qn, 4 * blk + t, tw, span);
     if (span != nullptr && qn >= cutoffs::kFftSweep16) span->Report(x + (t + 1) * qn);
   }
   if (kInverse) {
@@ -963,9 +945,9 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
 // Columns [i0, i1) of the radix-4 passes of the block `index` of 4 qn points, for passes cut
 // into pieces.
 LONGHAND_FMA void ForwardBlock(const Prime& q, double* x, double* y, std::size_t qn, std::size_t i0,
-                               std::size_t i1, std::size_t index, bool reduced) {
+                               std::size_t i1, std::size_t index) {
   Forward4(x, y, qn, i0, i1, Splat(Root(q, index)), Splat(Root(q, 2 * index)),
-           Splat(Root(q, 2 * index + 1)), Broadcast(q.m), reduced);
+           Splat(Root(q, 2 * index + 1)), Broadcast(q.m));
 }
 LONGHAND_FMA void InverseBlock(const Prime& q, double* x, std::size_t qn, std::size_t i0,
                                std::size_t i1, std::size_t index) {
@@ -1425,12 +1407,10 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     std::vector<Block> blocks;
     for (std::size_t j = 0; j < (three ? 3u : 1u); ++j) blocks.push_back({j * m3, 0});
     std::size_t size = m3;
-    bool reduced = true;
     std::vector<std::pair<std::vector<Block>, std::size_t>> levels;
     while (tasks.threaded && primes * blocks.size() < 4 * tasks.threads && size >= 16 * kLeaf) {
       const std::size_t qn = size / 4;
       const std::size_t pieces = std::max<std::size_t>(1, tasks.Pieces(qn) / blocks.size());
-      const bool in_reduced = reduced;
       tasks.Run(primes * blocks.size() * pieces, [&](std::size_t t) {
         const std::size_t k = t / (blocks.size() * pieces);
         const Block& blk = blocks[t / pieces % blocks.size()];
@@ -1439,10 +1419,8 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
         const Prime& q = GetPrime(first + k);
         double* y = yf_of(k);
         ForwardBlock(q, x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset, qn,
-                     Tasks::Cut(qn, pieces, i), Tasks::Cut(qn, pieces, i + 1), blk.index,
-                     in_reduced);
+                     Tasks::Cut(qn, pieces, i), Tasks::Cut(qn, pieces, i + 1), blk.index);
       });
-      reduced = !reduced;
       levels.emplace_back(blocks, size);
       std::vector<Block> next;
       for (const Block& blk : blocks) {
@@ -1466,13 +1444,13 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       const Prime& q = GetPrime(first + k);
       switch (pass) {
         case Pass::kProduct:
-          Convolve<Pass::kProduct>(q, x, yb, size, blk.index, reduced, tw, sp, swept);
+          Convolve<Pass::kProduct>(q, x, yb, size, blk.index, tw, sp, swept);
           break;
         case Pass::kForward:
-          Convolve<Pass::kForward>(q, x, nullptr, size, blk.index, reduced, tw, sp, swept);
+          Convolve<Pass::kForward>(q, x, nullptr, size, blk.index, tw, sp, swept);
           break;
         case Pass::kKept:
-          Convolve<Pass::kKept>(q, x, yb, size, blk.index, reduced, tw, sp, swept);
+          Convolve<Pass::kKept>(q, x, yb, size, blk.index, tw, sp, swept);
           break;
       }
     });
