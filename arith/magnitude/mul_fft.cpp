@@ -813,13 +813,40 @@ LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i,
   }
 }
 
+// Sweep16 (or InverseSweep16) over the eight columns i .. i + 7 of x's sixteen rows q apart,
+// through a small buffer that takes each row's cache line whole: the rows of a long block lie
+// a power of two apart, all in one set of the caches, so that four columns at a time would
+// fetch every line twice. i and q multiples of 8.
+template <bool kForward>
+LONGHAND_FMA inline void Sweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                const ModV& m) {
+  alignas(64) double rows[16 * 8];
+  for (std::size_t r = 0; r < 16; ++r) {
+    Store(rows + 8 * r, Load(x + r * q + i));
+    Store(rows + 8 * r + 4, Load(x + r * q + i + 4));
+  }
+  for (std::size_t j = 0; j < 8; j += 4) {
+    if constexpr (kForward) {
+      Sweep16(rows, 8, j, t, m);
+    } else {
+      InverseSweep16(rows, 8, j, t, m);
+    }
+  }
+  for (std::size_t r = 0; r < 16; ++r) {
+    Store(x + r * q + i, Load(rows + 8 * r));
+    Store(x + r * q + i + 4, Load(rows + 8 * r + 4));
+  }
+}
+
+// Four forward levels of the block `index` of 16 qn points at x and, unless null, y (qn a
+// multiple of 8).
 LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size_t qn,
-                                 std::size_t i0, std::size_t i1, std::size_t index) {
+                                 std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, false);
-  for (std::size_t i = i0; i < i1; i += 4) {
-    Sweep16(x, qn, i, t, m);
-    if (y != nullptr) Sweep16(y, qn, i, t, m);
+  for (std::size_t i = 0; i < qn; i += 8) {
+    Sweep8<true>(x, qn, i, t, m);
+    if (y != nullptr) Sweep8<true>(y, qn, i, t, m);
   }
 }
 
@@ -860,11 +887,11 @@ LONGHAND_FMA_FLAT void LoadForward16(const Prime& q, double* x, double* y, std::
   if constexpr (kStream) _mm_sfence();
 }
 
-LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t i0,
-                                 std::size_t i1, std::size_t index) {
+// The inverse of Forward16 (times 16), on x alone.
+LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, true);
-  for (std::size_t i = i0; i < i1; i += 4) InverseSweep16(x, qn, i, t, m);
+  for (std::size_t i = 0; i < qn; i += 8) Sweep8<false>(x, qn, i, t, m);
 }
 
 // ---- The depth-first convolution ----
@@ -921,12 +948,12 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
   // sits in the cache anyway).
   if (SweepsFour(n)) {
     const std::size_t sn = n / 16;
-    if (!swept) Forward16(q, x, yf, sn, 0, sn, blk);
+    if (!swept) Forward16(q, x, yf, sn, blk);
     for (std::size_t t = 0; t < 16; ++t) {
       Convolve<kPass>(q, x + t * sn, y_at(t * sn), sn, 16 * blk + t, tw, span);
       if (span != nullptr) span->Report(x + (t + 1) * sn);
     }
-    if (kInverse) Inverse16(q, x, sn, 0, sn, blk);
+    if (kInverse) Inverse16(q, x, sn, blk);
     return;
   }
   const std::size_t qn = n / 4;
