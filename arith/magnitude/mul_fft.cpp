@@ -153,6 +153,18 @@ LONGHAND_FMA inline V MulMod(V x, V w, const ModV& m) {
 
 LONGHAND_FMA inline V Load(const double* x) { return _mm256_loadu_pd(x); }
 LONGHAND_FMA inline void Store(double* x, V v) { _mm256_storeu_pd(x, v); }
+
+// A store, or with kStream one past the caches (x 32-byte aligned): the first pass over arrays
+// far longer than the caches writes lines that are gone from them before they are read again,
+// and a line streamed whole needs no read of its old contents first.
+template <bool kStream>
+LONGHAND_FMA inline void Put(double* x, V v) {
+  if constexpr (kStream) {
+    _mm256_stream_pd(x, v);
+  } else {
+    Store(x, v);
+  }
+}
 LONGHAND_FMA inline V Add(V a, V b) { return _mm256_add_pd(a, b); }
 LONGHAND_FMA inline V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
 LONGHAND_FMA inline V Splat(double x) { return _mm256_set1_pd(x); }
@@ -861,14 +873,8 @@ LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, con
   Sweep16<true>(rows, 8, 0, t, m, &from, &ms, q, i);
   Sweep16<true>(rows, 8, 4, t, m, &from, &ms, q, i + 4);
   for (std::size_t r = 0; r < 16; ++r) {
-    double* to = x + r * q + i;
-    if constexpr (kStream) {
-      _mm256_stream_pd(to, _mm256_load_pd(rows + 8 * r));
-      _mm256_stream_pd(to + 4, _mm256_load_pd(rows + 8 * r + 4));
-    } else {
-      Store(to, _mm256_load_pd(rows + 8 * r));
-      Store(to + 4, _mm256_load_pd(rows + 8 * r + 4));
-    }
+    Put<kStream>(x + r * q + i, Load(rows + 8 * r));
+    Put<kStream>(x + r * q + i + 4, Load(rows + 8 * r + 4));
   }
 }
 
@@ -992,30 +998,32 @@ LONGHAND_FMA inline void TwistRoots(const double* lo, const double* hi, std::siz
 }
 
 // The three-way split of X^(3 m) - 1 into X^m - c^j (c a cube root of unity), each third
-// twisted by w^(i j) (w^m = c) into a cyclic transform; columns [i0, i1). In: 1.1 p; out:
-// 0.5 p for the first third, 0.85 p for the others.
-// With a loader, the points come from the operand's limbs on the way instead of from x.
+// twisted by w^(i j) (w^m = c) into a cyclic transform; columns [i0, i1), the points loaded from
+// limbs on the way (in: 1.1 p); out: 0.5 p for the first third, 0.85 p for the others.
+template <bool kStream>
 LONGHAND_FMA void Forward3(const Prime& q, const Prime::Twist& tw, double* x, std::size_t m3,
-                           std::size_t i0, std::size_t i1, const Loader* from = nullptr) {
+                           std::size_t i0, std::size_t i1, const Loader& from) {
   const ModV m = Broadcast(q.m);
   const V c = Splat(q.cube);
   for (std::size_t i = i0; i < i1; i += 4) {
     V w, w2;
     TwistRoots(tw.lo.data(), tw.hi.data(), i, m, w, w2);
-    V x0, x1, x2;
-    if (from != nullptr) {
-      x0 = LoadFour(*from, i, m, q.m);
-      x1 = LoadFour(*from, i + m3, m, q.m);
-      x2 = LoadFour(*from, i + 2 * m3, m, q.m);
-    } else {
-      x0 = Load(x + i);
-      x1 = Load(x + i + m3);
-      x2 = Load(x + i + 2 * m3);
-    }
+    const V x0 = LoadFour(from, i, m, q.m), x1 = LoadFour(from, i + m3, m, q.m),
+            x2 = LoadFour(from, i + 2 * m3, m, q.m);
     const V t = MulMod(Sub(x1, x2), c, m);
-    Store(x + i, Reduce(Add(Add(x0, x1), x2), m));
-    Store(x + i + m3, MulMod(Add(Sub(x0, x2), t), w, m));
-    Store(x + i + 2 * m3, MulMod(Sub(Sub(x0, x1), t), w2, m));
+    Put<kStream>(x + i, Reduce(Add(Add(x0, x1), x2), m));
+    Put<kStream>(x + i + m3, MulMod(Add(Sub(x0, x2), t), w, m));
+    Put<kStream>(x + i + 2 * m3, MulMod(Sub(Sub(x0, x1), t), w2, m));
+  }
+  if constexpr (kStream) _mm_sfence();
+}
+
+LONGHAND_FMA void LoadForward3(const Prime& q, const Prime::Twist& tw, double* x, std::size_t m3,
+                               std::size_t i0, std::size_t i1, const Loader& from, bool stream) {
+  if (stream) {
+    Forward3<true>(q, tw, x, m3, i0, i1, from);
+  } else {
+    Forward3<false>(q, tw, x, m3, i0, i1, from);
   }
 }
 
@@ -1402,12 +1410,9 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         const Prime& q = GetPrime(first + k);
         const Prime::Twist& t = GetTwist(first + k, std::countr_zero(m3));
-        const Loader la = loader(k, false);
-        Forward3(q, t, x_of(k), m3, i0, i1, &la);
-        if (fresh_b) {
-          const Loader lb = loader(k, true);
-          Forward3(q, t, yf_of(k), m3, i0, i1, &lb);
-        }
+        const bool stream = n >= cutoffs::kFftStream;
+        LoadForward3(q, t, x_of(k), m3, i0, i1, loader(k, false), stream);
+        if (fresh_b) LoadForward3(q, t, yf_of(k), m3, i0, i1, loader(k, true), stream);
       });
     } else if (swept) {
       for (std::size_t k = 0; k < primes; ++k) {
