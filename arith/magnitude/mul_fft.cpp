@@ -1397,10 +1397,11 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       });
     };
     // 1 / n folds into a's points, or for a square (whose one operand is used twice) into a
-    // pass over the product; a kept operand's points are left unscaled, as b's are. The
-    // points are loaded by the first pass over the arrays, on its way: the three-way split, or
-    // on one thread the first sweep of four levels (then the blocks start `swept`).
-    const bool scaled = !square && pass != Pass::kForward;
+    // pass over the product; into a kept operand's points, once for all the products against
+    // it, whose own a then loads unscaled (its low limbs without a product). The points are
+    // loaded by the first pass over the arrays, on its way: the three-way split, or on one
+    // thread the first sweep of four levels (then the blocks start `swept`).
+    const bool scaled = !square && pass != Pass::kKept;
     auto loader = [&](std::size_t k, bool of_b) {
       return of_b ? MakeLoader(GetPrime(first + k), b, bn, 1.0)
                   : MakeLoader(GetPrime(first + k), a, an, scaled ? inv_n[k] : 1.0);
