@@ -225,10 +225,13 @@ struct Prime {
   Mod m{};
   const double* lo = nullptr;  // kLoSize entries, made at compile time (ShortRoots)
   const double* lo_inv = nullptr;
-  // Built on first need: only transforms longer than 2 kLoSize points read them.
+  // Built on first need, as far as the longest transform so far reads them: only transforms
+  // longer than 2 kLoSize points read them at all, a transform of n points the rows
+  // h < n / (2 kLoSize).
   double hi[kHiSize];
   double hi_inv[kHiSize];
-  std::once_flag hi_built;
+  std::atomic<std::size_t> hi_rows{0};
+  std::mutex hi_growing;
   std::uint64_t w = 0;  // the primitive 2^kMaxLog-th root behind both
   double cube = 0;      // a primitive cube root of unity
   double cube_inv = 0;  // its inverse
@@ -337,20 +340,28 @@ const Prime& GetPrime(std::size_t index) {
   return primes[index];
 }
 
-// The long tables of one prime, for transforms of more than 2 kLoSize points:
-// hi[h] = T[h kLoSize] = w^(bitrev_{kMaxLog-1-kLoBits}(h)).
-void EnsureLongRoots(std::size_t index) {
+// The long tables of one prime, for transforms of n > 2 kLoSize points: hi[h] = T[h kLoSize] =
+// w^(bitrev_{kMaxLog-1-kLoBits}(h)), as far as such a transform reads them. The rows below a
+// power of two r are the powers of u = w^(kHiSize / r) in the bit-reversed order of log2 r bits,
+// so a longer transform adds rows without changing those already read: they are written apart
+// from them and published together.
+void EnsureLongRoots(std::size_t index, std::size_t n) {
   Prime& q = const_cast<Prime&>(GetPrime(index));
-  std::call_once(q.hi_built, [&] {
-    std::vector<double> pw(kHiSize);
-    std::vector<std::uint32_t> rev;
-    BitReversals(rev, kMaxLog - 1 - kLoBits);
-    for (int inverse = 0; inverse < 2; ++inverse) {
-      Powers(pw.data(), kHiSize, inverse != 0 ? PowMod(q.w, q.p - 2, q.p) : q.w, q.p, q.m);
-      double* hi = inverse != 0 ? q.hi_inv : q.hi;
-      for (std::size_t h = 0; h < kHiSize; ++h) hi[h] = pw[rev[h]];
-    }
-  });
+  const std::size_t rows = std::min(kHiSize, std::bit_ceil(std::max<std::size_t>(2, n / kLoSize)));
+  if (q.hi_rows.load(std::memory_order_acquire) >= rows) return;
+  const std::lock_guard<std::mutex> lock(q.hi_growing);
+  const std::size_t have = q.hi_rows.load(std::memory_order_relaxed);
+  if (have >= rows) return;
+  std::vector<double> pw(rows);
+  std::vector<std::uint32_t> rev;
+  BitReversals(rev, std::countr_zero(rows));
+  for (int inverse = 0; inverse < 2; ++inverse) {
+    const std::uint64_t w = inverse != 0 ? PowMod(q.w, q.p - 2, q.p) : q.w;
+    Powers(pw.data(), rows, PowMod(w, kHiSize / rows, q.p), q.p, q.m);
+    double* hi = inverse != 0 ? q.hi_inv : q.hi;
+    for (std::size_t h = have; h < rows; ++h) hi[h] = pw[rev[h]];
+  }
+  q.hi_rows.store(rows, std::memory_order_release);
 }
 
 const Prime::Twist& GetTwist(std::size_t index, int k) {
@@ -1384,7 +1395,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     auto yf_of = [&](std::size_t k) { return fresh_b ? spare[first + k] : nullptr; };
     double inv_n[3];
     for (std::size_t k = 0; k < primes; ++k) {
-      if (m3 > 2 * kLoSize) EnsureLongRoots(first + k);
+      if (m3 > 2 * kLoSize) EnsureLongRoots(first + k, m3);
       inv_n[k] = InverseLength(first + k, n);
     }
     // Linear passes, cut into pieces: task(prime, i0, i1) over every prime and piece.
