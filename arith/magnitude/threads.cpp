@@ -1,6 +1,8 @@
 // The thread budget of the transform and a small pool of persistent workers behind ParallelFor.
-// Starting a thread costs tens of microseconds on the machines measured (cutoffs.h), so the
-// workers are started once, on first use, and sleep between jobs.
+// Starting a thread costs tens of microseconds on the machines measured (cutoffs.h), and on a
+// busy machine milliseconds may pass before it runs, so the workers are started once and sleep
+// between jobs: on the first job that needs them, or ahead of it by StartThreads(), in the
+// background (the caller starts one, which starts the others).
 #include "arith/magnitude/threads.h"
 
 #include <algorithm>
@@ -69,7 +71,14 @@ class Pool {
     if (!job.owns_lock()) return false;
     {
       std::lock_guard<std::mutex> lock(m_);
-      Grow(helpers);
+      // Started here, all before the job, unless a background start is under way: the job then
+      // takes those that are up. (Measured in fresh processes, a job's first passes lost more
+      // to workers that came late than starting them here cost.)
+      if (starting_) {
+        wanted_ = std::max(wanted_, helpers);
+      } else {
+        Grow(helpers);
+      }
       task_ = &task;
       work_ = CurrentWork();
       count_ = count;
@@ -87,13 +96,28 @@ class Pool {
     return true;
   }
 
+  // Starts `helpers` workers in the background, if there are fewer.
+  void Start(std::size_t helpers) {
+    std::lock_guard<std::mutex> lock(m_);
+    Want(helpers);
+  }
+
+  std::size_t Started() {
+    std::lock_guard<std::mutex> lock(m_);
+    return threads_.size();
+  }
+
+  // Stops the workers and waits for them, also for one still starting the others.
   ~Pool() {
+    std::vector<std::thread> threads;
     {
-      std::lock_guard<std::mutex> lock(m_);
+      std::unique_lock<std::mutex> lock(m_);
       stop_ = true;
+      wake_.notify_all();
+      started_.wait(lock, [&] { return !starting_; });
+      threads.swap(threads_);
     }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (std::thread& t : threads) t.join();
   }
 
  private:
@@ -108,6 +132,45 @@ class Pool {
         break;
       }
     }
+  }
+
+  // Asks for `helpers` workers in all. Unless they are there or being started, starts one that
+  // starts the others (StartOthers) before it takes jobs; when the system refuses a thread,
+  // there are fewer. Under m_, so that the first one's handle is stored before it looks.
+  void Want(std::size_t helpers) {
+    wanted_ = std::max(wanted_, helpers);
+    if (starting_ || stop_ || threads_.size() >= wanted_) return;
+    const std::size_t id = threads_.size();
+    try {
+      threads_.emplace_back([this, id] {
+        StartOthers();
+        Loop(id);
+      });
+    } catch (const std::exception&) {
+      return;
+    }
+    starting_ = true;
+  }
+
+  // Starts workers until there are wanted_ (or the pool stops), then lets the destructor go on.
+  // Each is started outside the lock, so that the caller and the workers already running take
+  // tasks meanwhile; only this thread adds to threads_ while starting_ is set.
+  void StartOthers() {
+    std::unique_lock<std::mutex> lock(m_);
+    while (!stop_ && threads_.size() < wanted_) {
+      const std::size_t id = threads_.size();
+      lock.unlock();
+      std::thread t;
+      try {
+        t = std::thread([this, id] { Loop(id); });
+      } catch (const std::exception&) {
+      }
+      lock.lock();
+      if (!t.joinable()) break;
+      threads_.push_back(std::move(t));
+    }
+    starting_ = false;
+    started_.notify_all();
   }
 
   // Takes task indices until none are left, under the caller's calculation (checkpoints in the
@@ -135,6 +198,8 @@ class Pool {
     t_in_job = false;
   }
 
+  // A worker that starts during a job joins it (generation_ differs from the 0 it has seen);
+  // one that starts after a job finds its tasks all taken.
   void Loop(std::size_t id) {
     std::uint64_t seen = 0;
     for (;;) {
@@ -151,8 +216,10 @@ class Pool {
 
   std::mutex job_;  // one job at a time
   std::mutex m_;
-  std::condition_variable wake_, done_;
+  std::condition_variable wake_, done_, started_;
   std::vector<std::thread> threads_;
+  std::size_t wanted_ = 0;  // workers asked for so far
+  bool starting_ = false;   // a worker is starting the others
   const std::function<void(std::size_t)>* task_ = nullptr;
   magnitude::Work* work_ = nullptr;
   std::size_t count_ = 0, next_ = 0, finished_ = 0, helpers_ = 0;
@@ -170,6 +237,13 @@ unsigned Threads() {
 }
 
 void SetThreads(unsigned n) { g_override.store(n, std::memory_order_relaxed); }
+
+void StartThreads() {
+  const unsigned n = Threads();
+  if (n > 1) Pool::Get().Start(n - 1);
+}
+
+std::size_t StartedThreads() { return Pool::Get().Started(); }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& task) {
   const std::size_t workers = std::min<std::size_t>(count, Threads());

@@ -11,4 +11,13 @@ namespace magnitude::kernels {
 // that calls ParallelFor, or a call while another thread's job holds the pool, runs inline.
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& task);
 
+// Starts the workers ParallelFor would use (Threads() - 1) in the background and returns at
+// once, having started one thread at most, so that a long calculation finds them running. Does
+// nothing when they are there or being started; fewer start when the system refuses threads.
+// The workers sleep until a job comes and are stopped and joined at exit.
+void StartThreads();
+
+// How many workers have started so far.
+std::size_t StartedThreads();
+
 }  // namespace magnitude::kernels
