@@ -129,9 +129,11 @@ ByteResult DivideNumbers(ByteView dividend, ByteView divisor, std::int32_t preci
 // fewer than `precision`. 0 for the inputs DivideNumbers refuses otherwise.
 std::uint64_t QuotientLength(NumberView dividend, NumberView divisor, std::int32_t precision);
 
-// Starts the threads of long products and quotients in the background and returns at once,
-// so that the first long calculation does not wait for them; for a program that will calculate,
-// at its start. They sleep until a calculation needs them and end with the program.
-void PrepareThreads();
+// Gets long products and quotients ready in the background and returns at once, so that the
+// first long calculation does not wait for them: starts their threads and makes the tables
+// built on first need (a product of 144,000 digits, on a thread of its own). For a program
+// that will calculate, at its start; the threads sleep until a calculation needs them and end
+// with the program.
+void WarmUp();
 
 }  // namespace Module1

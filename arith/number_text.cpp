@@ -310,6 +310,6 @@ std::int32_t CompareNumbers(NumberView first, NumberView second) {
   return 3;
 }
 
-void PrepareThreads() { magnitude::kernels::StartThreads(); }
+void WarmUp() { magnitude::kernels::WarmUp(); }
 
 }  // namespace Module1

@@ -20,4 +20,11 @@ void StartThreads();
 // How many workers have started so far.
 std::size_t StartedThreads();
 
+// Gets the process ready for long calculations in the background and returns at once (after a
+// product of a few hundred limbs): starts the workers (StartThreads) and, on a thread of its
+// own, makes one product long enough to build the transform's tables that are built on first
+// need (the long root tables, 393 KB), so that the first long calculation finds them made. The
+// product's memory is given back when it is done; its thread is joined at exit. Once a process.
+void WarmUp();
+
 }  // namespace magnitude::kernels
