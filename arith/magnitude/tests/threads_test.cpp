@@ -106,13 +106,16 @@ TEST_F(StartThreadsTest, JobDuringTheStartRunsEveryTaskOnce) {
 // The pool's end joins every worker, also those the first one is still starting: no worker is
 // left joinable (which would abort) and the exit does not hang.
 TEST_F(StartThreadsTest, ProcessEndsCleanlyWhileTheWorkersStart) {
-  for (int round = 0; round < 3; ++round) {
+  // At several moments of the start: before the first worker runs, while it starts the others.
+  for (const int micros : {0, 0, 50, 100, 200, 400, 800, 1600}) {
     EXPECT_EXIT(
         {
           StartThreads();
+          std::this_thread::sleep_for(std::chrono::microseconds(micros));
           std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "")
+        << micros << " us";
   }
 }
 
@@ -134,13 +137,15 @@ TEST(WarmUpTest, ProductsWhileAndAfterTheTablesAreMadeAgreeWithGmp) {
 // statics it uses end.
 TEST(WarmUpTest, ProcessEndsCleanlyDuringTheWarmUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (int round = 0; round < 3; ++round) {
+  for (const int micros : {0, 300, 1000, 3000}) {
     EXPECT_EXIT(
         {
           WarmUp();
+          std::this_thread::sleep_for(std::chrono::microseconds(micros));
           std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "")
+        << micros << " us";
   }
 }
 
