@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
     platform::Form::SetQuitAction([&form1] { form1.Label10_Click(); });  // Ctrl+Q everywhere
     form1.show();
     form1.activateWindow();
-    // The calculation threads start and the tables of long products are made while the user
-    // types the numbers.
+    // The tables of long products are made while the user types the numbers.
     Module1::WarmUp();
     result = QApplication::exec();
     ui::Windows::Reset();

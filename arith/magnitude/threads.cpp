@@ -1,8 +1,8 @@
-// The thread budget of the transform and a small pool of persistent workers behind ParallelFor.
-// Starting a thread costs tens of microseconds on the machines measured (cutoffs.h), and on a
-// busy machine milliseconds may pass before it runs, so the workers are started once and sleep
-// between jobs: on the first job that needs them, or ahead of it by StartThreads(), in the
-// background (the caller starts one, which starts the others).
+// The thread budget of the transform, a small pool of persistent workers behind ParallelFor, and
+// the warm-up's thread. Starting a thread costs tens of microseconds on the machines measured
+// (cutoffs.h), so the workers are started once, on first use, and sleep between jobs. (Started
+// in the background ahead of the first job instead, they made that job no faster in fresh
+// processes and the jobs after it slower: bench/scaling --first-call.)
 #include "arith/magnitude/threads.h"
 
 #include <algorithm>
@@ -73,14 +73,7 @@ class Pool {
     if (!job.owns_lock()) return false;
     {
       std::lock_guard<std::mutex> lock(m_);
-      // Started here, all before the job, unless a background start is under way: the job then
-      // takes those that are up. (Measured in fresh processes, a job's first passes lost more
-      // to workers that came late than starting them here cost.)
-      if (starting_) {
-        wanted_ = std::max(wanted_, helpers);
-      } else {
-        Grow(helpers);
-      }
+      Grow(helpers);
       task_ = &task;
       work_ = CurrentWork();
       count_ = count;
@@ -98,28 +91,13 @@ class Pool {
     return true;
   }
 
-  // Starts `helpers` workers in the background, if there are fewer.
-  void Start(std::size_t helpers) {
-    std::lock_guard<std::mutex> lock(m_);
-    Want(helpers);
-  }
-
-  std::size_t Started() {
-    std::lock_guard<std::mutex> lock(m_);
-    return threads_.size();
-  }
-
-  // Stops the workers and waits for them, also for one still starting the others.
   ~Pool() {
-    std::vector<std::thread> threads;
     {
-      std::unique_lock<std::mutex> lock(m_);
+      std::lock_guard<std::mutex> lock(m_);
       stop_ = true;
-      wake_.notify_all();
-      started_.wait(lock, [&] { return !starting_; });
-      threads.swap(threads_);
     }
-    for (std::thread& t : threads) t.join();
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
   }
 
  private:
@@ -134,45 +112,6 @@ class Pool {
         break;
       }
     }
-  }
-
-  // Asks for `helpers` workers in all. Unless they are there or being started, starts one that
-  // starts the others (StartOthers) before it takes jobs; when the system refuses a thread,
-  // there are fewer. Under m_, so that the first one's handle is stored before it looks.
-  void Want(std::size_t helpers) {
-    wanted_ = std::max(wanted_, helpers);
-    if (starting_ || stop_ || threads_.size() >= wanted_) return;
-    const std::size_t id = threads_.size();
-    try {
-      threads_.emplace_back([this, id] {
-        StartOthers();
-        Loop(id);
-      });
-    } catch (const std::exception&) {
-      return;
-    }
-    starting_ = true;
-  }
-
-  // Starts workers until there are wanted_ (or the pool stops), then lets the destructor go on.
-  // Each is started outside the lock, so that the caller and the workers already running take
-  // tasks meanwhile; only this thread adds to threads_ while starting_ is set.
-  void StartOthers() {
-    std::unique_lock<std::mutex> lock(m_);
-    while (!stop_ && threads_.size() < wanted_) {
-      const std::size_t id = threads_.size();
-      lock.unlock();
-      std::thread t;
-      try {
-        t = std::thread([this, id] { Loop(id); });
-      } catch (const std::exception&) {
-      }
-      lock.lock();
-      if (!t.joinable()) break;
-      threads_.push_back(std::move(t));
-    }
-    starting_ = false;
-    started_.notify_all();
   }
 
   // Takes task indices until none are left, under the caller's calculation (checkpoints in the
@@ -200,8 +139,6 @@ class Pool {
     t_in_job = false;
   }
 
-  // A worker that starts during a job joins it (generation_ differs from the 0 it has seen);
-  // one that starts after a job finds its tasks all taken.
   void Loop(std::size_t id) {
     std::uint64_t seen = 0;
     for (;;) {
@@ -218,10 +155,8 @@ class Pool {
 
   std::mutex job_;  // one job at a time
   std::mutex m_;
-  std::condition_variable wake_, done_, started_;
+  std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
-  std::size_t wanted_ = 0;  // workers asked for so far
-  bool starting_ = false;   // a worker is starting the others
   const std::function<void(std::size_t)>* task_ = nullptr;
   magnitude::Work* work_ = nullptr;
   std::size_t count_ = 0, next_ = 0, finished_ = 0, helpers_ = 0;
@@ -252,15 +187,7 @@ unsigned Threads() {
 
 void SetThreads(unsigned n) { g_override.store(n, std::memory_order_relaxed); }
 
-void StartThreads() {
-  const unsigned n = Threads();
-  if (n > 1) Pool::Get().Start(n - 1);
-}
-
-std::size_t StartedThreads() { return Pool::Get().Started(); }
-
 void WarmUp() {
-  StartThreads();
   static std::once_flag once;
   std::call_once(once, [] {
     try {
