@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/version.h"
+#include "arith/module1.h"
 #include "platform/background.h"
 #include "platform/form.h"
 #include "ui/alt/form2.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     platform::Form::SetQuitAction([&form1] { form1.Label10_Click(); });  // Ctrl+Q everywhere
     form1.show();
     form1.activateWindow();
+    // The tables of long products are made while the user types the numbers.
+    Module1::WarmUp();
     result = QApplication::exec();
     ui::Windows::Reset();
   }

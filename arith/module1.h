@@ -129,4 +129,10 @@ ByteResult DivideNumbers(ByteView dividend, ByteView divisor, std::int32_t preci
 // fewer than `precision`. 0 for the inputs DivideNumbers refuses otherwise.
 std::uint64_t QuotientLength(NumberView dividend, NumberView divisor, std::int32_t precision);
 
+// Gets long products and quotients ready in the background and returns at once, so that the
+// first long calculation does not wait for them: makes the transform's tables that are built
+// on first need, by a product of 144,000 digits on a thread of its own, which ends with it (or
+// with the program). For a program that will calculate, at its start.
+void WarmUp();
+
 }  // namespace Module1

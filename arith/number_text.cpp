@@ -7,6 +7,7 @@
 
 #include "arith/guard.h"
 #include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/threads.h"
 #include "arith/magnitude/work.h"
 #include "arith/module1.h"
 #include "arith/text_rules.h"
@@ -308,5 +309,7 @@ std::int32_t CompareNumbers(NumberView first, NumberView second) {
   }
   return 3;
 }
+
+void WarmUp() { magnitude::kernels::WarmUp(); }
 
 }  // namespace Module1

@@ -1,8 +1,11 @@
 // numtext: the arithmetic and the layouts over standard input and output, a request a line.
 // See protocol.h for the requests and answers, stream.h for the loop.
 //
-//   numtext [--time] < requests > answers
+//   numtext [--time] [--warm-up] < requests > answers
 //
+// --warm-up gets long products and quotients ready (the transform's tables) in the background
+// while the first request is awaited, as the desktop program does at its start: for a tool
+// started ahead of its requests, which come on a pipe.
 // --time writes, for every line, "line N: MS ms" to standard error: the milliseconds the
 // operation itself took, from texts in memory to a text in memory (ASCII bytes for add, sub,
 // mul and div on ASCII fields, else UTF-16 units).
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arith/module1.h"
 #include "tools/stream.h"
 
 namespace {
@@ -42,13 +46,17 @@ int main(int argc, char** argv) {
   cut_short.sa_handler = CutShort;
   sigemptyset(&cut_short.sa_mask);
   sigaction(SIGBUS, &cut_short, nullptr);
+  bool warm_up = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--time") == 0) {
       options.timing = true;
+    } else if (std::strcmp(argv[i], "--warm-up") == 0) {
+      warm_up = true;
     } else {
-      std::fputs("usage: numtext [--time] < requests > answers\n", stderr);
+      std::fputs("usage: numtext [--time] [--warm-up] < requests > answers\n", stderr);
       return 2;
     }
   }
+  if (warm_up) Module1::WarmUp();
   return numtext::Serve(STDIN_FILENO, STDOUT_FILENO, stderr, options);
 }

@@ -1,6 +1,8 @@
-// The thread budget of the transform and a small pool of persistent workers behind ParallelFor.
-// Starting a thread costs tens of microseconds on the machines measured (cutoffs.h), so the
-// workers are started once, on first use, and sleep between jobs.
+// The thread budget of the transform, a small pool of persistent workers behind ParallelFor, and
+// the warm-up's thread. Starting a thread costs tens of microseconds on the machines measured
+// (cutoffs.h), so the workers are started once, on first use, and sleep between jobs. (Started
+// in the background ahead of the first job instead, they made that job no faster in fresh
+// processes and the jobs after it slower: bench/scaling --first-call.)
 #include "arith/magnitude/threads.h"
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "arith/magnitude/cutoffs.h"
 #include "arith/magnitude/kernels.h"
+#include "arith/magnitude/magnitude.h"
 #include "arith/magnitude/work.h"
 
 #if defined(__linux__)
@@ -160,6 +164,18 @@ class Pool {
   bool stop_ = false;
 };
 
+// The thread of WarmUp's product, joined at exit.
+struct WarmThread {
+  std::thread thread;
+  ~WarmThread() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// Limbs of each operand of WarmUp's product: its transform has 2^14 points, and only those of
+// more than 2^13 use the long root tables (mul_fft.cpp), which are built on first need.
+constexpr std::size_t kWarmLimbs = 16'000;
+
 }  // namespace
 
 unsigned Threads() {
@@ -170,6 +186,30 @@ unsigned Threads() {
 }
 
 void SetThreads(unsigned n) { g_override.store(n, std::memory_order_relaxed); }
+
+void WarmUp() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    try {
+      // A short product on the transform, here, makes the statics the long one uses (the
+      // primes' constants) before the thread's holder: statics end in the reverse order of
+      // their making, so they outlive the thread, which the holder joins.
+      const Natural a(cutoffs::kNttMul + 1, 1), b(cutoffs::kNttMul + 1, 2);
+      (void)Multiply(a, b);
+      static WarmThread warm;
+      warm.thread = std::thread([] {
+        t_in_job = true;  // on this thread alone: the pool stays free for calculations
+        try {
+          (void)Multiply(Natural(kWarmLimbs, kBase - 1), Natural(kWarmLimbs, 1));
+        } catch (const std::exception&) {
+        }
+        t_in_job = false;
+      });
+    } catch (const std::exception&) {
+      // Not warmed: the tables are made on first need, as without.
+    }
+  });
+}
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& task) {
   const std::size_t workers = std::min<std::size_t>(count, Threads());
