@@ -1123,14 +1123,16 @@ LONGHAND_FMA void Carrier::Carry(Limb* out, const double* x0, const double* x1, 
   // than one long one let more pairs run at once.
   for (std::size_t i = 0; i < count; i += 2) {
     const D e = _mm_load_pd(es + i), o = _mm_load_pd(os + i);
-    const D qe = _mm_fmadd_pd(e, inv_b, magic);                     // qE + M
-    const D re = _mm_sub_pd(e, _mm_fmsub_pd(qe, b, magic_b_less));  // rE - M
-    const D qo = _mm_fmadd_pd(o, inv_b, magic);                     // qO + M
-    const D ro = _mm_sub_pd(o, _mm_fmsub_pd(qo, b, magic_b_less));  // rO - M
-    const D te = _mm_add_pd(re, _mm_shuffle_pd(qop, qo, 1));
-    const D to = _mm_add_pd(ro, qe);
-    // Places 2 i .. 2 i + 3, each within (-B, B); a negative one borrows from the next.
-    const __m128i t = _mm_unpacklo_epi32(_mm_cvtpd_epi32(te), _mm_cvtpd_epi32(to));
+    const D qe = _mm_fmadd_pd(e, inv_b, magic);                // qE + M
+    const D re = _mm_sub_pd(e, _mm_fmsub_pd(qe, b, magic_b));  // rE
+    const D qo = _mm_fmadd_pd(o, inv_b, magic);                // qO + M
+    const D ro = _mm_sub_pd(o, _mm_fmsub_pd(qo, b, magic_b));  // rO
+    const D te = _mm_add_pd(re, _mm_shuffle_pd(qop, qo, 1));   // tE + M
+    const D to = _mm_add_pd(ro, qe);                           // tO + M
+    // Places 2 i .. 2 i + 3, each within (-B, B): t + M holds t in the low 32 bits of its
+    // mantissa, as a signed integer. A negative place borrows from the next.
+    const __m128i t = _mm_shuffle_epi32(
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(te), _mm_castpd_ps(to), 0x88)), 0xd8);
     const __m128i borrow = _mm_srai_epi32(t, 31);
     __m128i limbs = _mm_add_epi32(_mm_add_epi32(t, _mm_and_si128(borrow, base)),
                                   _mm_alignr_epi8(borrow, borrow_p, 12));
