@@ -1031,7 +1031,7 @@ LONGHAND_FMA void GarnerColumns(double* x1, double* x2, std::size_t count,
 // O = C1[k] + C3[k-1], both below 2^52. Each is split again into q B + r (|r| <= B / 2), the
 // r taking the q of the place below (within B / 2 + 3 10^6 < B), and a negative one borrows
 // one from the next place: limbs in [0, B), but for a limb of 0 that receives a borrow, which
-// is rare and mended by a short scalar ripple.
+// a short scalar ripple mends (rare for most operands; every other pair in a square of nines).
 //
 // Quotients are rounded by adding M = 1.5 2^52 in a fused step, and many sums carry M or -M
 // along where it cancels later, which saves the subtractions: every such value stays an
@@ -1057,7 +1057,7 @@ class Carrier {
  private:
   static constexpr double kMagic = 6755399441055744.0;  // M = 1.5 2^52
 
-  // The previous pair's C4, C4 + C2, C3 + M and qO + M, and its places' borrows: what its
+  // The previous pair's C4, C2 + C4 below, C3 + M and qO + M, and its places' borrows: what its
   // columns pass to the next.
   __m128d c4_, d_, c3_, qo_;
   __m128i borrow_;
