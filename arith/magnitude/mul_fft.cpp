@@ -1073,118 +1073,204 @@ LONGHAND_FMA void Scale(const Prime& q, double* x, std::size_t i0, std::size_t i
   for (std::size_t i = i0; i < i1; i += 4) Store(x + i, Reduce(MulMod(Load(x + i), sv, m), m));
 }
 
-// The residues of one column, as integers below each prime.
-struct Column {
-  std::uint64_t x0, x1, x2;  // the value is x0 + p0 (x1 + p1 x2)
-};
+// ---- Garner's step and the carries ----
+//
+// Each column sum s (below 2^147) is rebuilt from its three residues and carried into limbs by
+// vector arithmetic in doubles, exact throughout: every value is an integer below 2^53, and a
+// product that would not fit is split exactly by fused steps.
+//
+// Garner's step writes s = x0 + p0 x1 + p0 p1 x2 with digits of either sign: x0 = r0 as it
+// stands, x1 = (r1 - x0) / p0 mod p1 unreduced and x2 = (r2 - x0) / (p0 p1) - x1 / p1 mod p2
+// reduced. From residues within 2 p (a wrapped product's low columns are differences of two),
+// x0 is within 2 p0, x1 within p1 and x2 within p2 / 2 + 1, so the sum is congruent to s modulo
+// P = p0 p1 p2 and within P / 2 + 3 p0 p1 of 0; s is below P / 2 - 3 p0 p1, so the two are equal.
+static_assert(U128{2} * (kMaxPoints + 1) * 1'000'000'000'000'000'000ull <=
+                  (U128{kPrimes[0]} * kPrimes[1]) / 1'000'000'000'000'000'000ull * kPrimes[2] &&
+              U128{3} * kPrimes[0] * kPrimes[1] <
+                  U128{1'000'000'000'000'000'000ull} * 1'000'000'000'000'000'000ull);
 
-// Into [0, p), from within 0.6 p.
-LONGHAND_FMA inline V Positive(V v, const ModV& m) {
-  return Add(v, _mm256_and_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_LT_OQ), m.p));
+// Columns of one block: x1 and x2 of each (x0 is the residue modulo p0 where it lies).
+constexpr std::size_t kBlock = 512;
+
+// x w mod p for a constant w, |w| <= p / 2, with wq = w / p: the quotient is rounded from
+// x wq, so the result is exactly x w - q p, within (0.5 + 0.125 |x| / p) p for |x| < 2^52.
+LONGHAND_FMA inline V MulModBy(V x, V w, V wq, V p) {
+  const V h = _mm256_mul_pd(x, w);
+  const V l = _mm256_fmsub_pd(x, w, h);
+  const V q = Round(_mm256_mul_pd(x, wq));
+  return Add(_mm256_fnmadd_pd(q, p, h), l);
 }
 
-// Garner's step on count columns: from residues within 2 p (those of a wrapped product's low
-// columns are differences of two), the mixed-radix digits of each column sum.
-LONGHAND_FMA void GarnerColumns(Column* out, std::size_t count, const double* const r[3]) {
-  const Prime& q0 = GetPrime(0);
-  const Prime& q1 = GetPrime(1);
-  const Prime& q2 = GetPrime(2);
-  const ModV m0 = Broadcast(q0.m), m1 = Broadcast(q1.m), m2 = Broadcast(q2.m);
-  // (p0)^-1 mod p1, p0 mod p2 and (p0 p1)^-1 mod p2.
-  static constexpr double c01 =
-      Centered(PowMod(kPrimes[0] % kPrimes[1], kPrimes[1] - 2, kPrimes[1]), kPrimes[1]);
-  static constexpr double c02 = Centered(kPrimes[0] % kPrimes[2], kPrimes[2]);
+// Garner's step on columns [0, count), count a multiple of 4: x1[i] and x2[i] of the column
+// whose residues are r[k][i].
+LONGHAND_FMA void GarnerColumns(double* x1, double* x2, std::size_t count,
+                                const double* const r[3]) {
+  constexpr std::uint64_t p0 = kPrimes[0], p1 = kPrimes[1], p2 = kPrimes[2];
+  // (p0)^-1 mod p1, (p0 p1)^-1 mod p2 and (p1)^-1 mod p2.
+  static constexpr double c01 = Centered(PowMod(p0 % p1, p1 - 2, p1), p1);
   static constexpr double c012 =
-      Centered(PowMod(static_cast<std::uint64_t>(U128{kPrimes[0]} * kPrimes[1] % kPrimes[2]),
-                      kPrimes[2] - 2, kPrimes[2]),
-               kPrimes[2]);
-  const V k01 = Splat(c01), k02 = Splat(c02), k012 = Splat(c012);
-  const V magic = Splat(4503599627370496.0);  // 2^52: below it, the mantissa is the integer
-  alignas(32) double d[3][4];
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+      Centered(PowMod(static_cast<std::uint64_t>(U128{p0} * p1 % p2), p2 - 2, p2), p2);
+  static constexpr double c12 = Centered(PowMod(p1 % p2, p2 - 2, p2), p2);
+  const ModV m2 = Broadcast(GetPrime(2).m);
+  const V q1 = Splat(static_cast<double>(p1)), q2 = m2.p;
+  const V k01 = Splat(c01), k01q = Splat(c01 / static_cast<double>(p1));
+  const V k012 = Splat(c012), k012q = Splat(c012 / static_cast<double>(p2));
+  const V k12 = Splat(c12), k12q = Splat(c12 / static_cast<double>(p2));
+  for (std::size_t i = 0; i < count; i += 4) {
     const V r0 = Load(r[0] + i), r1 = Load(r[1] + i), r2 = Load(r[2] + i);
-    const V x0 = Positive(Reduce(r0, m0), m0);
-    const V x1 = Positive(Reduce(MulMod(Sub(r1, x0), k01, m1), m1), m1);
-    const V t = Sub(Sub(r2, x0), MulMod(x1, k02, m2));
-    const V x2 = Positive(Reduce(MulMod(t, k012, m2), m2), m2);
-    Store(d[0], Add(x0, magic));
-    Store(d[1], Add(x1, magic));
-    Store(d[2], Add(x2, magic));
-    for (int j = 0; j < 4; ++j) {
-      std::uint64_t u[3];
-      for (int k = 0; k < 3; ++k) {
-        std::memcpy(&u[k], &d[k][j], sizeof u[k]);
-        u[k] &= (std::uint64_t{1} << 52) - 1;
-      }
-      out[i + static_cast<std::size_t>(j)] = {u[0], u[1], u[2]};
-    }
-  }
-  for (; i < count; ++i) {
-    const double s0 = r[0][i], s1 = r[1][i], s2 = r[2][i];
-    auto pos = [](double v, const Mod& m) { return v < 0 ? v + m.p : v; };
-    const double x0 = pos(ReduceS(s0, q0.m), q0.m);
-    const double x1 = pos(ReduceS(MulModS(s1 - x0, c01, q1.m), q1.m), q1.m);
-    const double t = s2 - x0 - MulModS(x1, c02, q2.m);
-    const double x2 = pos(ReduceS(MulModS(t, c012, q2.m), q2.m), q2.m);
-    out[i] = {static_cast<std::uint64_t>(x0), static_cast<std::uint64_t>(x1),
-              static_cast<std::uint64_t>(x2)};
+    // |r1 - r0| < 4 p: y1 within p1. |r2 - r0| < 4 p and |y1| <= p1: the difference within
+    // 1.7 p2, reduced to 0.5 p2.
+    const V y1 = MulModBy(Sub(r1, r0), k01, k01q, q1);
+    const V y2 = Sub(MulModBy(Sub(r2, r0), k012, k012q, q2), MulModBy(y1, k12, k12q, q2));
+    Store(x1 + i, y1);
+    Store(x2 + i, Reduce(y2, m2));
   }
 }
 
 // The carries of column sums into limbs: the columns k = 0, 1, ... of one run, each worth
-// 10^(18 k), become limbs two by two; the sums still pending sit in a window of five limb
-// places. p0 and p0 p1 in base 10^9: a0 + a1 B and b0 + b1 B + b2 B^2 + b3 B^3.
+// B^(2 k) (B = 10^9), become limbs two by two, two columns at a time.
+//
+// x1 and x2 are split into halves l + h B (|l| <= B / 2, |h| <= 1.2 10^6), and with p0 =
+// a0 + a1 B and p0 p1 = b0 + b1 B + b2 B^2 + b3 B^3 in base B the column spreads over five
+// places:
+//   C0 = x0 + a0 l1 + b0 l2                    C3 = b2 h2 + b3 l2
+//   C1 = a0 h1 + a1 l1 + b0 h2 + b1 l2         C4 = b3 h2
+//   C2 = a1 h1 + b1 h2 + b2 l2
+// The four products of a low half with a0, b0, b1 and b2 (up to 5 10^17) are each split into
+// q B + r (|r| <= B / 2 + 56), q rounded from l (a / B) and r exact by a fused step, and q goes
+// to the place above; every other term is below 2^53 as it is. The places of neighbouring
+// columns overlap: place 2 k holds E = C0[k] + C2[k-1] + C4[k-2] and place 2 k + 1 holds
+// O = C1[k] + C3[k-1], both below 2^52. Each is split again into q B + r (|r| <= B / 2), the
+// r taking the q of the place below (within B / 2 + 3 10^6 < B), and a negative one borrows
+// one from the next place: limbs in [0, B), but for a limb of 0 that receives a borrow, which
+// a short scalar ripple mends (rare for most operands; every other pair in a square of nines).
+//
+// Quotients are rounded by adding M = 1.5 2^52 in a fused step, and many sums carry M or -M
+// along where it cancels later, which saves the subtractions: every such value stays an
+// integer of magnitude below 2^53.
 class Carrier {
  public:
-  explicit Carrier(Limb* out) : out_(out) {}
+  Carrier()
+      : c4_(_mm_setzero_pd()),
+        d_(_mm_setzero_pd()),
+        c3_(_mm_set1_pd(kMagic)),
+        qo_(_mm_set1_pd(kMagic)),
+        borrow_(_mm_setzero_si128()) {}
 
-  void Push(const Column& c) {
-    constexpr std::uint64_t B = kBase;
-    static constexpr std::uint64_t a0 = kPrimes[0] % B, a1 = kPrimes[0] / B;
-    static constexpr U128 p01 = U128{kPrimes[0]} * kPrimes[1];
-    static constexpr std::uint64_t b0 = static_cast<std::uint64_t>(p01 % B),
-                                   b1 = static_cast<std::uint64_t>(p01 / B % B),
-                                   b2 = static_cast<std::uint64_t>(p01 / B / B % B),
-                                   b3 = static_cast<std::uint64_t>(p01 / B / B / B);
-    static_assert(b3 < 2000 && a1 < 1'200'000);
-    const std::uint64_t c0 = c.x0 % B, c1 = c.x0 / B;
-    const std::uint64_t d0 = c.x1 % B, d1 = c.x1 / B;
-    const std::uint64_t e0 = c.x2 % B, e1 = c.x2 / B;
-    // Each sum is below 3.1 10^18 with what is pending, far below 2^64.
-    std::uint64_t w0 = w_[0] + c0 + d0 * a0 + e0 * b0;
-    std::uint64_t w1 = w_[1] + c1 + d0 * a1 + d1 * a0 + e0 * b1 + e1 * b0;
-    const std::uint64_t w2 = w_[2] + d1 * a1 + e0 * b2 + e1 * b1;
-    const std::uint64_t w3 = e0 * b3 + e1 * b2;
-    const std::uint64_t w4 = e1 * b3;
-    std::uint64_t carry = w0 / B;
-    out_[0] = static_cast<Limb>(w0 - carry * B);
-    w1 += carry;
-    carry = w1 / B;
-    out_[1] = static_cast<Limb>(w1 - carry * B);
-    w_[0] = w2 + carry;
-    w_[1] = w3;
-    w_[2] = w4;
-    out_ += 2;
-  }
+  // Columns [0, count) (count even, at most kBlock) into the 2 count limbs out[0..): x0[i] the
+  // residue modulo p0 of column i, x1[i] and x2[i] its other digits. The next call goes on where
+  // this one ends.
+  LONGHAND_FMA void Carry(Limb* out, const double* x0, const double* x1, const double* x2,
+                          std::size_t count);
 
-  // What is still pending, as limbs for the places after the last column: at most four.
-  std::array<Limb, 4> Rest() const {
-    std::array<Limb, 4> r{};
-    std::uint64_t carry = 0;
-    for (int j = 0; j < 3; ++j) {
-      const std::uint64_t v = w_[j] + carry;
-      carry = v / kBase;
-      r[static_cast<std::size_t>(j)] = static_cast<Limb>(v - carry * kBase);
-    }
-    r[3] = static_cast<Limb>(carry);
-    return r;
-  }
+  // Whether no borrow is left pending; after columns of zeros one would mean a negative sum.
+  bool Drained() const { return _mm_movemask_epi8(borrow_) == 0; }
 
  private:
-  Limb* out_;
-  std::uint64_t w_[3] = {0, 0, 0};
+  static constexpr double kMagic = 6755399441055744.0;  // M = 1.5 2^52
+
+  // The previous pair's C4, C2 + C4 below, C3 + M and qO + M, and its places' borrows: what its
+  // columns pass to the next.
+  __m128d c4_, d_, c3_, qo_;
+  __m128i borrow_;
 };
+
+LONGHAND_FMA void Carrier::Carry(Limb* out, const double* x0, const double* x1, const double* x2,
+                                 std::size_t count) {
+  using D = __m128d;
+  constexpr std::uint64_t B = kBase;
+  constexpr U128 p01 = U128{kPrimes[0]} * kPrimes[1];
+  static constexpr double a0d = static_cast<double>(kPrimes[0] % B);
+  static constexpr double a1d = static_cast<double>(kPrimes[0] / B);
+  static constexpr double b0d = static_cast<double>(p01 % B);
+  static constexpr double b1d = static_cast<double>(p01 / B % B);
+  static constexpr double b2d = static_cast<double>(p01 / B / B % B);
+  static constexpr double b3d = static_cast<double>(p01 / B / B / B);
+  static_assert(a1d < 1.2e6 && b3d < 2000);
+  static constexpr double kB = static_cast<double>(B);
+  const D b = _mm_set1_pd(kB), inv_b = _mm_set1_pd(1 / kB);
+  const D magic = _mm_set1_pd(kMagic);
+  const D magic_b = _mm_set1_pd(kMagic * kB);                // M B: q B from q + M
+  const D magic_b_less = _mm_set1_pd(kMagic * kB - kMagic);  // M (B - 1): q B + M from q + M
+  const D a0 = _mm_set1_pd(a0d), a1 = _mm_set1_pd(a1d), b0 = _mm_set1_pd(b0d);
+  const D b1 = _mm_set1_pd(b1d), b2 = _mm_set1_pd(b2d), b3 = _mm_set1_pd(b3d);
+  const D a0q = _mm_set1_pd(a0d / kB), b0q = _mm_set1_pd(b0d / kB);
+  const D b1q = _mm_set1_pd(b1d / kB), b2q = _mm_set1_pd(b2d / kB);
+  const __m128i base = _mm_set1_epi32(static_cast<int>(B));
+  D c4p = c4_, dp = d_, c3p = c3_, qop = qo_;
+  __m128i borrow_p = borrow_;
+  alignas(16) double es[kBlock], os[kBlock];
+  for (std::size_t i = 0; i < count; i += 2) {
+    const D y0 = _mm_loadu_pd(x0 + i), y1 = _mm_loadu_pd(x1 + i), y2 = _mm_loadu_pd(x2 + i);
+    const D h1 = _mm_sub_pd(_mm_fmadd_pd(y1, inv_b, magic), magic);
+    const D l1 = _mm_fnmadd_pd(h1, b, y1);
+    const D h2 = _mm_sub_pd(_mm_fmadd_pd(y2, inv_b, magic), magic);
+    const D l2 = _mm_fnmadd_pd(h2, b, y2);
+    // l a = q B + r for the four large products; r exact from l a - q B.
+    const D q1 = _mm_fmadd_pd(l1, a0q, magic);                             // q1 + M
+    const D r1 = _mm_fmsub_pd(l1, a0, _mm_fmsub_pd(q1, b, magic_b));       // r1
+    const D q2 = _mm_fmsub_pd(l2, b0q, magic);                             // q2 - M
+    const D r2 = _mm_fmsub_pd(l2, b0, _mm_fmadd_pd(q2, b, magic_b));       // r2
+    const D q3 = _mm_fmadd_pd(l2, b1q, magic);                             // q3 + M
+    const D r3 = _mm_fmsub_pd(l2, b1, _mm_fmsub_pd(q3, b, magic_b_less));  // r3 - M
+    const D q4 = _mm_fmadd_pd(l2, b2q, magic);                             // q4 + M
+    const D r4 = _mm_fmsub_pd(l2, b2, _mm_fmsub_pd(q4, b, magic_b_less));  // r4 - M
+    const D c0 = _mm_add_pd(_mm_add_pd(y0, r1), r2);
+    const D c1 = _mm_add_pd(_mm_add_pd(_mm_fmadd_pd(a0, h1, q1), _mm_fmadd_pd(b0, h2, q2)),
+                            _mm_fmadd_pd(a1, l1, r3));  // C1 - M
+    const D c2 = _mm_add_pd(_mm_fmadd_pd(a1, h1, _mm_fmadd_pd(b1, h2, q3)), r4);
+    const D c3 = _mm_fmadd_pd(b3, l2, _mm_fmadd_pd(b2, h2, q4));  // C3 + M
+    const D c4 = _mm_mul_pd(b3, h2);
+    // The places of the pair, with what the columns below pass up.
+    const D d = _mm_add_pd(c2, _mm_shuffle_pd(c4p, c4, 1));
+    const D e = _mm_add_pd(c0, _mm_shuffle_pd(dp, d, 1));
+    const D o = _mm_add_pd(c1, _mm_shuffle_pd(c3p, c3, 1));
+    _mm_store_pd(es + i, e);
+    _mm_store_pd(os + i, o);
+    c4p = c4;
+    dp = d;
+    c3p = c3;
+  }
+  // Their splits and borrows, in a pass of its own: two shorter chains of dependent steps
+  // than one long one let more pairs run at once.
+  for (std::size_t i = 0; i < count; i += 2) {
+    const D e = _mm_load_pd(es + i), o = _mm_load_pd(os + i);
+    const D qe = _mm_fmadd_pd(e, inv_b, magic);                // qE + M
+    const D re = _mm_sub_pd(e, _mm_fmsub_pd(qe, b, magic_b));  // rE
+    const D qo = _mm_fmadd_pd(o, inv_b, magic);                // qO + M
+    const D ro = _mm_sub_pd(o, _mm_fmsub_pd(qo, b, magic_b));  // rO
+    const D te = _mm_add_pd(re, _mm_shuffle_pd(qop, qo, 1));   // tE + M
+    const D to = _mm_add_pd(ro, qe);                           // tO + M
+    // Places 2 i .. 2 i + 3, each within (-B, B): t + M holds t in the low 32 bits of its
+    // mantissa, as a signed integer. A negative place borrows from the next.
+    const __m128i t = _mm_shuffle_epi32(
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(te), _mm_castpd_ps(to), 0x88)), 0xd8);
+    const __m128i borrow = _mm_srai_epi32(t, 31);
+    __m128i limbs = _mm_add_epi32(_mm_add_epi32(t, _mm_and_si128(borrow, base)),
+                                  _mm_alignr_epi8(borrow, borrow_p, 12));
+    borrow_p = borrow;
+    if (_mm_movemask_ps(_mm_castsi128_ps(limbs)) != 0) {
+      // A limb of -1 (or -2 after an earlier ripple): the borrow ripples on.
+      alignas(16) std::int32_t v[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(v), limbs);
+      std::int32_t carry = 0;
+      for (std::int32_t& limb : v) {
+        limb += carry;
+        carry = limb < 0 ? -1 : 0;
+        limb += carry & static_cast<std::int32_t>(B);
+      }
+      limbs = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+      borrow_p = _mm_add_epi32(borrow_p, _mm_set_epi32(carry, 0, 0, 0));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), limbs);
+    qop = qo;
+  }
+  c4_ = c4p;
+  d_ = dp;
+  c3_ = c3p;
+  qo_ = qop;
+  borrow_ = borrow_p;
+}
 
 // ---- Buffers ----
 
@@ -1599,6 +1685,43 @@ void UnwrapTop(const Residues& out, std::size_t n, std::size_t e, const Limb* a,
   Checkpoint();
 }
 
+// Garner's step and the carries over the columns [first, first + count) of s, from a carry of
+// 0: their 2 count limbs into out, and what lies above them (at most four limbs).
+std::array<Limb, 4> CarryRun(Limb* out, const Residues& s, std::size_t first, std::size_t count) {
+  Carrier carrier;
+  alignas(32) double x1[kBlock + 12], x2[kBlock + 12];
+  std::size_t begin = 0;
+  for (; begin + kBlock <= count; begin += kBlock) {
+    const double* const r[3] = {s.f(0) + first + begin, s.f(1) + first + begin,
+                                s.f(2) + first + begin};
+    GarnerColumns(x1, x2, kBlock, r);
+    carrier.Carry(out + 2 * begin, r[0], x1, x2, kBlock);
+  }
+  // The last columns, from copies followed by columns of zeros, so that what is pending drains
+  // into limbs of its own: the last pair's and the rest.
+  const std::size_t n = count - begin, even = n & ~std::size_t{1};
+  const std::size_t padded = (even + 8 + 3) & ~std::size_t{3};
+  alignas(32) double pad[3][kBlock + 12];
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::copy(s.f(k) + first + begin, s.f(k) + first + count, pad[k]);
+    std::fill(pad[k] + n, pad[k] + padded, 0.0);
+  }
+  const double* const r[3] = {pad[0], pad[1], pad[2]};
+  GarnerColumns(x1, x2, padded, r);
+  carrier.Carry(out + 2 * begin, pad[0], x1, x2, even);
+  Limb last[16];
+  carrier.Carry(last, pad[0] + even, x1 + even, x2 + even, 8);
+  const std::size_t kept = 2 * (n - even);
+  std::copy(last, last + kept, out + 2 * (begin + even));
+  std::array<Limb, 4> rest;
+  std::copy(last + kept, last + kept + rest.size(), rest.begin());
+  if (!carrier.Drained() ||
+      std::any_of(last + kept + rest.size(), last + 16, [](Limb l) { return l != 0; })) {
+    InternalError("transform carry overflow");
+  }
+  return rest;
+}
+
 // Garner's step and the carries over columns [0, count): the limbs of their 2 count places
 // into r, and what lies above them into `above`. The columns run in pieces side by side, each
 // from a carry of 0; each piece's rest is then added where the next one starts.
@@ -1610,16 +1733,7 @@ void CarryAll(Limb* r, const Residues& s, std::size_t count, std::array<Limb, 6>
     if (CancelRequested()) return;
     const std::size_t c0 = Tasks::Cut(count, pieces, p);
     const std::size_t c1 = p + 1 == pieces ? count : Tasks::Cut(count, pieces, p + 1);
-    constexpr std::size_t kStep = 512;
-    Column cols[kStep];
-    Carrier carrier(r + 2 * c0);
-    for (std::size_t begin = c0; begin < c1; begin += kStep) {
-      const std::size_t n = std::min(kStep, c1 - begin);
-      const double* const from[3] = {s.f(0) + begin, s.f(1) + begin, s.f(2) + begin};
-      GarnerColumns(cols, n, from);
-      for (std::size_t i = 0; i < n; ++i) carrier.Push(cols[i]);
-    }
-    rests[p] = carrier.Rest();
+    rests[p] = CarryRun(r + 2 * c0, s, c0, c1 - c0);
   });
   above.fill(0);
   const std::size_t limit = 2 * count;

@@ -528,6 +528,27 @@ TEST(FftTest, LengthsMatchGmp) {
   ExpectProductsMatchGmp(MulFft, pairs, gen);
 }
 
+// Garner's step and the carries run over blocks of 512 columns, two columns at a time, and end
+// each run with its last pair and what lies above it apart: products of 512 k - 2 .. 512 k + 3
+// columns (two limbs a column), balanced and not, odd and even limb counts, random and all
+// nines (the largest column sums; their products' long runs of zeros take borrows that ripple
+// on through limbs of 0).
+TEST(FftTest, CarriesAcrossBlocksMatchGmp) {
+  if (!FftInUse()) GTEST_SKIP() << "no AVX2 and FMA";
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  std::set<std::pair<std::size_t, std::size_t>> pairs;
+  for (const std::size_t block : {std::size_t{512}, std::size_t{1024}, std::size_t{1536}}) {
+    for (std::size_t columns = block - 2; columns <= block + 3; ++columns) {
+      const std::size_t ca = (columns + 1) / 2, cb = columns + 1 - ca;
+      pairs.emplace(2 * ca, 2 * cb - 1);
+      pairs.emplace(2 * (columns - 2) - 1, 6);
+    }
+  }
+  ExpectProductsMatchGmp(MulFft, pairs, gen);
+}
+
 TEST(FftTest, WrappedMatchesFoldedProduct) {
   if (!FftInUse()) GTEST_SKIP() << "no AVX2 and FMA";
   const auto seed = TestSeed();
