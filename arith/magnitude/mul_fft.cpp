@@ -861,13 +861,13 @@ LONGHAND_FMA inline void Sweep8(double* x, std::size_t q, std::size_t i, const R
   }
 }
 
-// Four forward levels of the block `index` of 16 qn points at x and, unless null, y (qn a
-// multiple of 8).
+// Four forward levels of the block `index` of 16 qn points at x and, unless null, y, over the
+// columns [i0, i1) (multiples of 8).
 LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size_t qn,
-                                 std::size_t index) {
+                                 std::size_t i0, std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, false);
-  for (std::size_t i = 0; i < qn; i += 8) {
+  for (std::size_t i = i0; i < i1; i += 8) {
     Sweep8<true>(x, qn, i, t, m);
     if (y != nullptr) Sweep8<true>(y, qn, i, t, m);
   }
@@ -894,10 +894,11 @@ LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, con
 // null: x only. x and y 32-byte aligned, qn a multiple of 8.
 template <bool kStream>
 LONGHAND_FMA_FLAT void LoadForward16(const Prime& q, double* x, double* y, std::size_t qn,
-                                     const Loader& lx, const Loader* ly) {
+                                     std::size_t i0, std::size_t i1, const Loader& lx,
+                                     const Loader* ly) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, 0, false);
-  for (std::size_t i = 0; i < qn; i += 8) {
+  for (std::size_t i = i0; i < i1; i += 8) {
     LoadSweep8<kStream>(x, qn, i, t, m, lx, q.m);
     if (ly != nullptr) LoadSweep8<kStream>(y, qn, i, t, m, *ly, q.m);
   }
@@ -905,10 +906,11 @@ LONGHAND_FMA_FLAT void LoadForward16(const Prime& q, double* x, double* y, std::
 }
 
 // The inverse of Forward16 (times 16), on x alone.
-LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t index) {
+LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std::size_t i0,
+                                 std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, true);
-  for (std::size_t i = 0; i < qn; i += 8) Sweep8<false>(x, qn, i, t, m);
+  for (std::size_t i = i0; i < i1; i += 8) Sweep8<false>(x, qn, i, t, m);
 }
 
 // ---- The depth-first convolution ----
@@ -965,12 +967,12 @@ LONGHAND_FMA void Convolve(const Prime& q, double* x, double* y, std::size_t n, 
   // sits in the cache anyway).
   if (SweepsFour(n)) {
     const std::size_t sn = n / 16;
-    if (!swept) Forward16(q, x, yf, sn, blk);
+    if (!swept) Forward16(q, x, yf, sn, 0, sn, blk);
     for (std::size_t t = 0; t < 16; ++t) {
       Convolve<kPass>(q, x + t * sn, y_at(t * sn), sn, 16 * blk + t, tw, span);
       if (span != nullptr) span->Report(x + (t + 1) * sn);
     }
-    if (kInverse) Inverse16(q, x, sn, blk);
+    if (kInverse) Inverse16(q, x, sn, 0, sn, blk);
     return;
   }
   const std::size_t qn = n / 4;
@@ -1504,6 +1506,8 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
                   : MakeLoader(GetPrime(first + k), a, an, scaled ? inv_n[k] : 1.0);
     };
     const bool swept = !three && !tasks.threaded && SweepsFour(n);
+    // On threads, a first pass of four levels over whole arrays (below) loads them.
+    const bool first_pass_loads = !three && tasks.threaded && SweepsFour(n);
     if (three) {
       linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         const Prime& q = GetPrime(first + k);
@@ -1517,15 +1521,15 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
         const Loader la = loader(k, false), lb = loader(k, true);
         // Streamed once the operands' arrays are much longer than the last-level cache.
         if (n >= cutoffs::kFftStream) {
-          LoadForward16<true>(GetPrime(first + k), x_of(k), yf_of(k), n / 16, la,
+          LoadForward16<true>(GetPrime(first + k), x_of(k), yf_of(k), n / 16, 0, n / 16, la,
                               fresh_b ? &lb : nullptr);
         } else {
-          LoadForward16<false>(GetPrime(first + k), x_of(k), yf_of(k), n / 16, la,
+          LoadForward16<false>(GetPrime(first + k), x_of(k), yf_of(k), n / 16, 0, n / 16, la,
                                fresh_b ? &lb : nullptr);
         }
       }
       Checkpoint();
-    } else {
+    } else if (!first_pass_loads) {
       linear(n, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         const Prime& q = GetPrime(first + k);
         LoadPoints(q, x_of(k), i0, i1, loader(k, false));
@@ -1537,25 +1541,53 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     std::vector<Block> blocks;
     for (std::size_t j = 0; j < (three ? 3u : 1u); ++j) blocks.push_back({j * m3, 0});
     std::size_t size = m3;
-    std::vector<std::pair<std::vector<Block>, std::size_t>> levels;
+    // Four levels a pass where the blocks sweep (as Convolve's do), else two.
+    struct Level {
+      std::vector<Block> blocks;
+      std::size_t qn;  // the rows' distance: size / 16 or size / 4
+      bool sixteen;
+    };
+    std::vector<Level> levels;
+    // Column ranges of a pass cut into pieces, multiples of 8.
+    auto cut = [](std::size_t count, std::size_t pieces, std::size_t i) {
+      return i == pieces ? count : count / 8 * i / pieces * 8;
+    };
     while (tasks.threaded && primes * blocks.size() < 4 * tasks.threads && size >= 16 * kLeaf) {
-      const std::size_t qn = size / 4;
+      const bool sixteen = SweepsFour(size);
+      const std::size_t qn = size / (sixteen ? 16 : 4);
       const std::size_t pieces = std::max<std::size_t>(1, tasks.Pieces(qn) / blocks.size());
+      const bool loads = levels.empty() && first_pass_loads;
       tasks.Run(primes * blocks.size() * pieces, [&](std::size_t t) {
         const std::size_t k = t / (blocks.size() * pieces);
         const Block& blk = blocks[t / pieces % blocks.size()];
         const std::size_t i = t % pieces;
         if (CancelRequested()) return;
         const Prime& q = GetPrime(first + k);
-        double* y = yf_of(k);
-        ForwardBlock(q, x_of(k) + blk.offset, y == nullptr ? nullptr : y + blk.offset, qn,
-                     Tasks::Cut(qn, pieces, i), Tasks::Cut(qn, pieces, i + 1), blk.index);
+        double* const x = x_of(k) + blk.offset;
+        double* const y = yf_of(k) == nullptr ? nullptr : yf_of(k) + blk.offset;
+        if (!sixteen) {
+          ForwardBlock(q, x, y, qn, Tasks::Cut(qn, pieces, i), Tasks::Cut(qn, pieces, i + 1),
+                       blk.index);
+          return;
+        }
+        const std::size_t i0 = cut(qn, pieces, i), i1 = cut(qn, pieces, i + 1);
+        if (!loads) {
+          Forward16(q, x, y, qn, i0, i1, blk.index);
+          return;
+        }
+        const Loader la = loader(k, false), lb = loader(k, true);
+        if (n >= cutoffs::kFftStream) {
+          LoadForward16<true>(q, x, y, qn, i0, i1, la, fresh_b ? &lb : nullptr);
+        } else {
+          LoadForward16<false>(q, x, y, qn, i0, i1, la, fresh_b ? &lb : nullptr);
+        }
       });
-      levels.emplace_back(blocks, size);
+      levels.push_back({blocks, qn, sixteen});
       std::vector<Block> next;
+      const std::size_t radix = sixteen ? 16 : 4;
       for (const Block& blk : blocks) {
-        for (std::size_t t = 0; t < 4; ++t)
-          next.push_back({blk.offset + t * qn, 4 * blk.index + t});
+        for (std::size_t t = 0; t < radix; ++t)
+          next.push_back({blk.offset + t * qn, radix * blk.index + t});
       }
       blocks = std::move(next);
       size = qn;
@@ -1590,8 +1622,9 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       continue;
     }
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-      const std::vector<Block>& up = level->first;
-      const std::size_t qn = level->second / 4;
+      const std::vector<Block>& up = level->blocks;
+      const std::size_t qn = level->qn;
+      const bool sixteen = level->sixteen;
       const std::size_t pieces = std::max<std::size_t>(1, tasks.Pieces(qn) / up.size());
       tasks.Run(primes * up.size() * pieces, [&](std::size_t t) {
         const std::size_t k = t / (up.size() * pieces);
@@ -1599,8 +1632,13 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
         const std::size_t i = t % pieces;
         if (CancelRequested()) return;
         const Prime& q = GetPrime(first + k);
-        InverseBlock(q, x_of(k) + blk.offset, qn, Tasks::Cut(qn, pieces, i),
-                     Tasks::Cut(qn, pieces, i + 1), blk.index);
+        if (sixteen) {
+          Inverse16(q, x_of(k) + blk.offset, qn, cut(qn, pieces, i), cut(qn, pieces, i + 1),
+                    blk.index);
+        } else {
+          InverseBlock(q, x_of(k) + blk.offset, qn, Tasks::Cut(qn, pieces, i),
+                       Tasks::Cut(qn, pieces, i + 1), blk.index);
+        }
       });
     }
     if (three) {
