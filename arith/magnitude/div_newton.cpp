@@ -158,17 +158,12 @@ std::size_t StepKeptLength(std::size_t n, std::size_t k) {
   return best;
 }
 
-// Reciprocal's products for h limbs, each Newton step's xh kept where the step keeps it.
+// Reciprocal's products for h limbs, each step's two apart.
 double ReciprocalCost(std::size_t h) {
   double cost = 0;
   for (std::size_t n = h; n > cutoffs::kNewtonReciprocalBase;) {
     const std::size_t k = (n + 1) / 2 + 2;
-    if (const std::size_t w = StepKeptLength(n, k); w != 0) {
-      cost += FftKeepCost(w) + ResidualCostAt(n + 2, n, k + 1, w, true) +
-              FftKeptProductCost(w, n + 3 - k, k + 1);
-    } else {
-      cost += ProductCost(n, k + 1, n + 2) + ProductCost(k + 1, n + 3 - k);
-    }
+    cost += ProductCost(n, k + 1, n + 2) + ProductCost(k + 1, n + 3 - k);
     n = k;
   }
   return cost;
@@ -176,9 +171,9 @@ double ReciprocalCost(std::size_t h) {
 
 // How a division of `pos` quotient limbs by a divisor of `bn` limbs in `blocks` equal blocks
 // runs: each block's length, the reciprocal's, the lengths at which the reciprocal (for every
-// block's estimate) and the divisor (for every residual) are kept (0: not kept), and the cost of
-// its transform products in TransformCost's units. Every block but the last forms its residual,
-// and the last one too with `remainder`.
+// block's estimate) and the divisor (for every residual) are kept (0: not kept), and a cost of
+// its transform products in TransformCost's units for choosing the count. Every block but the
+// last forms its residual, and the last one too with `remainder`.
 struct BlockPlan {
   std::size_t block = 0;
   std::size_t h = 0;
@@ -188,10 +183,6 @@ struct BlockPlan {
 };
 
 BlockPlan PlanBlocks(std::size_t pos, std::size_t bn, bool remainder, std::size_t blocks) {
-  // Each residual also makes about six linear passes over the divisor's length (the folds onto
-  // the cyclic length, the difference, the correction), at about 1 ns a limb, which
-  // TransformCost's units (microseconds) leave out.
-  constexpr double kResidualPassesCost = 6 * 0.001;  // per divisor limb
   BlockPlan plan;
   plan.block = (pos + blocks - 1) / blocks;
   plan.h = std::min(plan.block + 1, bn);
@@ -199,33 +190,32 @@ BlockPlan PlanBlocks(std::size_t pos, std::size_t bn, bool remainder, std::size_
   const std::size_t products = (pos + c - 1) / c;
   const std::size_t residuals = remainder ? products : products - 1;
   plan.x_kept = KeptLength(products, c + 1, h + 1);
-  const double uses = static_cast<double>(products);
-  const double estimates =
-      plan.x_kept != 0
-          ? FftKeepCost(plan.x_kept) + uses * FftKeptProductCost(plan.x_kept, c + 1, h + 1)
-          : uses * ProductCost(c + 1, h + 1);
-  const double times = static_cast<double>(residuals);
   const std::size_t w = FftInUse() && residuals >= 2 ? ResidualWrap(bn + 2, c + 1, bn) : 0;
+  const double times = static_cast<double>(residuals);
   if (w != 0 && FftKeepCost(w) + times * FftKeptCost(w) < times * FftWrappedCost(w)) {
     plan.d_kept = w;
   }
-  const double each = plan.d_kept != 0 ? ResidualCostAt(bn + 2, c + 1, bn, w, true)
-                                       : ProductCost(c + 1, bn, bn + 2);
-  const double residual_cost = (plan.d_kept != 0 ? FftKeepCost(plan.d_kept) : 0.0) +
-                               times * (each + kResidualPassesCost * static_cast<double>(bn));
-  plan.cost = ReciprocalCost(h) + estimates + residual_cost;
+  // The cost counts every product whole, as if nothing were kept, and each residual's linear
+  // passes over the divisor's length (the folds onto the cyclic length, the difference, the
+  // correction: about six, at about 1 ns a limb), which TransformCost's units (microseconds)
+  // leave out. With them a 10^6-digit divisor takes two blocks, which it divides in 0.95 of the
+  // time three take (at 10^5 digits three still win, at 10^7 two by far). Counting the keeps
+  // instead (the kept operand's transform once, each product with it at its own cost) takes
+  // three blocks at 10^6 and 10^8 digits, which on one thread cost the same as two within the
+  // noise (1.01 and 1.03 of two's time, timed in turn in one process) and on six threads 1.23
+  // and 1.08 of it: the threads speed the transforms up and not the residuals' linear passes.
+  constexpr double kResidualPassesCost = 6 * 0.001;  // per divisor limb
+  const double count = static_cast<double>(blocks);
+  plan.cost = ReciprocalCost(h) + count * ProductCost(c + 1, h + 1) +
+              static_cast<double>(remainder ? blocks : blocks - 1) *
+                  (ProductCost(c + 1, bn, bn + 2) + kResidualPassesCost * static_cast<double>(bn));
   return plan;
 }
 
 // The plan of the division of `pos` quotient limbs by a divisor of `bn` limbs. At least enough
 // blocks of at most bn limbs; more blocks need a shorter reciprocal and shorter products, which
 // can land on a smaller transform, at the price of more of them: the cheapest of a few counts
-// by PlanBlocks' costs (transform sizes only: shorter products keep the fewest). Counting the
-// keeps makes the choice the one the division then runs: 10^8-digit 2n / n divisions take three
-// blocks with them (two without), 10^6-digit ones three (two), 10^7-digit ones two either way;
-// at all three sizes the two counts take the same time within the machine's noise (one
-// thread, paired in one process: at 10^8 digits three take 1.03 of two's time, the pairs
-// ranging from 0.75 to 1.12; at 10^6 1.01, at 10^7 1.01).
+// by PlanBlocks' costs (transform sizes only: shorter products keep the fewest).
 BlockPlan ChooseBlocks(std::size_t pos, std::size_t bn, bool remainder) {
   const std::size_t fewest = std::max<std::size_t>(1, (pos + bn - 1) / bn);
   BlockPlan best = PlanBlocks(pos, bn, remainder, fewest);
