@@ -158,7 +158,7 @@ std::size_t StepKeptLength(std::size_t n, std::size_t k) {
   return best;
 }
 
-// Reciprocal's products for h limbs.
+// Reciprocal's products for h limbs, each step's two apart.
 double ReciprocalCost(std::size_t h) {
   double cost = 0;
   for (std::size_t n = h; n > cutoffs::kNewtonReciprocalBase;) {
@@ -169,32 +169,60 @@ double ReciprocalCost(std::size_t h) {
   return cost;
 }
 
-// How many equal blocks `pos` quotient limbs by a divisor of `bn` limbs are cut into. At least
-// enough for blocks of at most bn limbs; more blocks need a shorter reciprocal and shorter
-// products, which can land on a smaller transform, at the price of more of them: the cheapest
-// of a few counts by the cost above. Transform sizes only; shorter products keep the fewest.
-// Every block but the last forms its residual, and the last one too with `remainder`; each
-// residual also makes about six linear passes over the divisor's length (the folds onto the
-// cyclic length, the difference, the correction), at about 1 ns a limb, which TransformCost's units
-// (microseconds) leave out: with them a 10^6-digit divisor takes two blocks, which it divides
-// in 0.95 of the time three take (at 10^5 digits three still win, at 10^7 two by far).
-std::size_t BlockCount(std::size_t pos, std::size_t bn, bool remainder) {
+// How a division of `pos` quotient limbs by a divisor of `bn` limbs in `blocks` equal blocks
+// runs: each block's length, the reciprocal's, the lengths at which the reciprocal (for every
+// block's estimate) and the divisor (for every residual) are kept (0: not kept), and a cost of
+// its transform products in TransformCost's units for choosing the count. Every block but the
+// last forms its residual, and the last one too with `remainder`.
+struct BlockPlan {
+  std::size_t block = 0;
+  std::size_t h = 0;
+  std::size_t x_kept = 0;
+  std::size_t d_kept = 0;
+  double cost = 0;
+};
+
+BlockPlan PlanBlocks(std::size_t pos, std::size_t bn, bool remainder, std::size_t blocks) {
+  BlockPlan plan;
+  plan.block = (pos + blocks - 1) / blocks;
+  plan.h = std::min(plan.block + 1, bn);
+  const std::size_t c = plan.block, h = plan.h;
+  const std::size_t products = (pos + c - 1) / c;
+  const std::size_t residuals = remainder ? products : products - 1;
+  plan.x_kept = KeptLength(products, c + 1, h + 1);
+  const std::size_t w = FftInUse() && residuals >= 2 ? ResidualWrap(bn + 2, c + 1, bn) : 0;
+  const double times = static_cast<double>(residuals);
+  if (w != 0 && FftKeepCost(w) + times * FftKeptCost(w) < times * FftWrappedCost(w)) {
+    plan.d_kept = w;
+  }
+  // The cost counts every product whole, as if nothing were kept, and each residual's linear
+  // passes over the divisor's length (the folds onto the cyclic length, the difference, the
+  // correction: about six, at about 1 ns a limb), which TransformCost's units (microseconds)
+  // leave out. With them a 10^6-digit divisor takes two blocks, which it divides in 0.95 of the
+  // time three take (at 10^5 digits three still win, at 10^7 two by far). Counting the keeps
+  // instead (the kept operand's transform once, each product with it at its own cost) takes
+  // three blocks at 10^6 and 10^8 digits, which on one thread cost the same as two within the
+  // noise (1.01 and 1.03 of two's time, timed in turn in one process) and on six threads 1.23
+  // and 1.08 of it: the threads speed the transforms up and not the residuals' linear passes.
   constexpr double kResidualPassesCost = 6 * 0.001;  // per divisor limb
+  const double count = static_cast<double>(blocks);
+  plan.cost = ReciprocalCost(h) + count * ProductCost(c + 1, h + 1) +
+              static_cast<double>(remainder ? blocks : blocks - 1) *
+                  (ProductCost(c + 1, bn, bn + 2) + kResidualPassesCost * static_cast<double>(bn));
+  return plan;
+}
+
+// The plan of the division of `pos` quotient limbs by a divisor of `bn` limbs. At least enough
+// blocks of at most bn limbs; more blocks need a shorter reciprocal and shorter products, which
+// can land on a smaller transform, at the price of more of them: the cheapest of a few counts
+// by PlanBlocks' costs (transform sizes only: shorter products keep the fewest).
+BlockPlan ChooseBlocks(std::size_t pos, std::size_t bn, bool remainder) {
   const std::size_t fewest = std::max<std::size_t>(1, (pos + bn - 1) / bn);
-  if (pos / fewest < cutoffs::kNttMul) return fewest;
-  std::size_t best = fewest;
-  double best_cost = 0;
-  for (std::size_t blocks = fewest; blocks <= fewest + 3; ++blocks) {
-    const std::size_t c = (pos + blocks - 1) / blocks;
-    const std::size_t h = std::min(c + 1, bn);
-    const double cost =
-        ReciprocalCost(h) + static_cast<double>(blocks) * ProductCost(c + 1, h + 1) +
-        static_cast<double>(remainder ? blocks : blocks - 1) *
-            (ProductCost(c + 1, bn, bn + 2) + kResidualPassesCost * static_cast<double>(bn));
-    if (blocks == fewest || cost < best_cost) {
-      best = blocks;
-      best_cost = cost;
-    }
+  BlockPlan best = PlanBlocks(pos, bn, remainder, fewest);
+  if (pos / fewest < cutoffs::kNttMul) return best;
+  for (std::size_t blocks = fewest + 1; blocks <= fewest + 3; ++blocks) {
+    const BlockPlan plan = PlanBlocks(pos, bn, remainder, blocks);
+    if (plan.cost < best.cost) best = plan;
   }
   return best;
 }
@@ -318,12 +346,12 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   // the top bn - 1 limbs of u, which are below d. The blocks are made equally long, and a block
   // of c limbs needs the reciprocal of only c + 1 limbs of the divisor's top (DivBlock): a
   // quotient of n limbs by a divisor of n (a 2n / n division) takes two blocks of n / 2 (or
-  // three of n / 3, where that lands on shorter transforms: BlockCount) and a reciprocal of
+  // three of n / 3, where that lands on shorter transforms: ChooseBlocks) and a reciprocal of
   // n / 2 + 2 limbs, which costs half of one of the whole divisor.
   std::size_t pos = un - std::min(un, bn - 1);
-  const std::size_t blocks = BlockCount(pos, bn, r != nullptr);
-  const std::size_t block = (pos + blocks - 1) / blocks;
-  const std::size_t h = std::min(block + 1, bn);
+  const BlockPlan plan = ChooseBlocks(pos, bn, r != nullptr);
+  const std::size_t block = plan.block;
+  const std::size_t h = plan.h;
   Limbs x(h + 1);
   {
     const ProgressStage stage(0.0, 0.4);
@@ -338,20 +366,12 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   Limbs top;
   const ProgressStage stage(0.4, 1.0);
   // x is multiplied in every block and d in every block's residual (but for an estimate's
-  // last): each is kept once where that pays.
-  const std::size_t products = (pos + block - 1) / block;
-  const std::size_t residuals = r != nullptr ? products : products - 1;
+  // last): each is kept once where that pays (PlanBlocks).
   std::unique_ptr<KeptOperand> x_kept, d_kept;
   {
     const ProgressStage keep(0.0, 0.0);
-    if (const std::size_t w = KeptLength(products, block + 1, h + 1); w != 0) {
-      x_kept = std::make_unique<KeptOperand>(w, x.data(), h + 1);
-    }
-    const std::size_t w = FftInUse() && residuals >= 2 ? ResidualWrap(bn + 2, block + 1, bn) : 0;
-    if (w != 0 && FftKeepCost(w) + static_cast<double>(residuals) * FftKeptCost(w) <
-                      static_cast<double>(residuals) * FftWrappedCost(w)) {
-      d_kept = KeepResidualOperand(w, d.data(), bn);
-    }
+    if (plan.x_kept != 0) x_kept = std::make_unique<KeptOperand>(plan.x_kept, x.data(), h + 1);
+    if (plan.d_kept != 0) d_kept = KeepResidualOperand(plan.d_kept, d.data(), bn);
   }
   while (pos > 0) {
     Checkpoint();
@@ -385,6 +405,11 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
 }
 
 }  // namespace
+
+std::size_t DivNewtonBlocks(std::size_t pos, std::size_t bn, bool remainder) {
+  const BlockPlan plan = ChooseBlocks(pos, bn, remainder);
+  return (pos + plan.block - 1) / plan.block;
+}
 
 void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
   DivideByReciprocal(q, r, a, an, b, bn);

@@ -200,6 +200,9 @@ void DivNewton(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, s
 // last quotient block is left as its product with the reciprocal gives it. Returns false (q
 // then holds nothing of use) when that estimate does not fit an-bn+1 limbs.
 bool DivNewtonEstimate(Limb* q, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
+// The number of quotient blocks DivNewton (with `remainder`) or DivNewtonEstimate reads a
+// quotient of `pos` limbs off in, by a divisor of bn limbs (for tests and benchmarks).
+std::size_t DivNewtonBlocks(std::size_t pos, std::size_t bn, bool remainder);
 // Makes such an estimate q[0..an-bn+1), at most 3 from a / b either way, the exact quotient and
 // sets r[0..bn) = a mod b: one product of the remainder's length and a bounded correction.
 void DivNewtonCorrect(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b,

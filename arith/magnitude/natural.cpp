@@ -1,4 +1,5 @@
 // The small operations of magnitude.h and the add, subtract and limb-multiply kernels.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,9 +36,13 @@ Limb Add(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) 
   Limb carry = 0;
   std::size_t i = 0;
   for (; i < bn; ++i) {
-    const Limb s = a[i] + b[i] + carry;  // below 2 * kBase, fits 32 bits
-    carry = s >= kBase ? 1 : 0;
-    r[i] = s - (carry != 0 ? kBase : 0);
+    // a + b + carry - kBase lies in [-kBase, kBase): its sign, as a mask, says whether kBase
+    // goes back and whether a carry goes on. Without a branch: a carry taken by a comparison
+    // compiles to a jump, which random limbs mispredict half the time (three times slower).
+    const auto t = static_cast<std::int32_t>(a[i] + b[i] + carry - kBase);
+    const auto below = static_cast<Limb>(t >> 31);  // all ones when the sum is below kBase
+    carry = below + 1;
+    r[i] = static_cast<Limb>(t) + (kBase & below);
   }
   for (; i < an && carry != 0; ++i) {
     const Limb s = a[i] + 1;
@@ -54,9 +59,11 @@ Limb Sub(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) 
   Limb borrow = 0;
   std::size_t i = 0;
   for (; i < bn; ++i) {
-    const Limb t = b[i] + borrow;
-    borrow = a[i] < t ? 1 : 0;
-    r[i] = a[i] + (borrow != 0 ? kBase : 0) - t;
+    // a - b - borrow lies in [-kBase, kBase); its sign as a mask, without a branch (as in Add).
+    const auto t = static_cast<std::int32_t>(a[i] - b[i] - borrow);
+    const auto below = static_cast<Limb>(t >> 31);  // all ones when the difference is negative
+    borrow = below & 1u;
+    r[i] = static_cast<Limb>(t) + (kBase & below);
   }
   for (; i < an && borrow != 0; ++i) {
     borrow = a[i] == 0 ? 1 : 0;

@@ -250,6 +250,83 @@ TEST(DivNewtonTest, LongDivisionsMatchGmp) {
   }
 }
 
+// The quotient is read off in as many blocks as the costs choose, so the count changes back and
+// forth with the divisor's length (each count keeps other operands at other lengths). At and
+// next to the first places where a 2n / n division (as the Divide command takes it, a guard limb
+// below the dividend) and a 3n / n one change their count, and one place where each count first
+// shows: random divisors, all 9s and a power of kBase, against GMP; the rounded quotient also
+// with the guard limb next to 0 (an exact quotient), kBase and one half.
+TEST(DivNewtonTest, AroundEveryChangeOfBlockCountMatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  auto text = [](const Natural& n) { return testing::Narrow(ToDigits(n)); };
+  const std::size_t from = std::max<std::size_t>(cutoffs::kNewtonDiv, cutoffs::kNttMul);
+  const std::size_t to = 16 * cutoffs::kNttMul;
+  for (const std::size_t times : {std::size_t{2}, std::size_t{3}}) {
+    // The quotient limbs of an (times bn + 1) / bn division, as DivNewton counts them: the
+    // dividend's top scaled limb may spill over, so both counts are tried.
+    auto pos = [times](std::size_t bn, std::size_t spill) { return (times - 1) * bn + 2 + spill; };
+    std::set<std::size_t> lengths;
+    std::set<std::size_t> counts_seen;
+    std::size_t changes = 0;
+    for (std::size_t bn = from + 1; bn < to; ++bn) {
+      for (const bool remainder : {false, true}) {
+        for (const std::size_t spill : {std::size_t{0}, std::size_t{1}}) {
+          const std::size_t before = DivNewtonBlocks(pos(bn - 1, spill), bn - 1, remainder);
+          const std::size_t now = DivNewtonBlocks(pos(bn, spill), bn, remainder);
+          if (before == now) continue;
+          if (changes < 3 || counts_seen.insert(now).second) {
+            lengths.insert({bn - 1, bn, bn + 1});
+          }
+          ++changes;
+        }
+      }
+    }
+    ASSERT_FALSE(lengths.empty()) << "no change of block count below " << to << " limbs";
+    for (const std::size_t bn : lengths) {
+      Natural power(bn, 0);
+      power.back() = 1;
+      for (const Natural& b : {gen.Limbs(bn), gen.Limbs(bn, true), power}) {
+        const std::size_t an = times * bn + 1;
+        const std::string what = std::to_string(an) + " / " + std::to_string(bn);
+        const Natural a = gen.Limbs(an, &b == &power);  // all 9s over a power of kBase
+        const Division got = RunDivision(DivNewton, a, b);
+        Mpz x(text(a)), y(text(b)), q, r;
+        mpz_fdiv_qr(q.get(), r.get(), x.get(), y.get());
+        EXPECT_TRUE(text(got.quotient) == q.str()) << what;
+        EXPECT_TRUE(text(got.remainder) == r.str()) << what;
+        // a kBase, and (q b + rest) kBase for rests that put the guard limb next to 0, one
+        // half and kBase: 0, 1, b / 2 and b - 1.
+        Natural half = b;
+        DivShort(half.data(), b.data(), b.size(), 2);
+        Natural b_less(b.size(), 0);
+        const Limb one = 1;
+        Sub(b_less.data(), b.data(), b.size(), &one, 1);
+        const Natural qb = Multiply(gen.Limbs(an - bn), b);
+        std::vector<Natural> dividends{a};
+        for (const Natural& rest : {Natural{}, Natural{1}, Trimmed(half), Trimmed(b_less)}) {
+          Natural sum(qb.size() + 1, 0);
+          std::copy(qb.begin(), qb.end(), sum.begin());
+          if (!rest.empty()) AddInPlace(sum.data(), sum.size(), rest.data(), rest.size());
+          dividends.push_back(Trimmed(sum));
+        }
+        for (const Natural& dividend : dividends) {
+          Natural guarded(dividend.size() + 1, 0);
+          std::copy(dividend.begin(), dividend.end(), guarded.begin() + 1);
+          const RoundingQuotient rounded = DivRoundGuarded(guarded, b);
+          Mpz xd(text(dividend)), qd, rd, twice;
+          mpz_fdiv_qr(qd.get(), rd.get(), xd.get(), y.get());
+          mpz_mul_ui(twice.get(), rd.get(), 2);
+          EXPECT_TRUE(text(rounded.quotient) == qd.str()) << what;
+          EXPECT_EQ(rounded.exact, mpz_sgn(rd.get()) == 0) << what;
+          EXPECT_EQ(rounded.half_or_more, mpz_cmp(twice.get(), y.get()) >= 0) << what;
+        }
+      }
+    }
+  }
+}
+
 // The whole ladder, as DivMod runs it, on every divisor length across the cut-offs.
 TEST(DivLadderTest, MatchesKnuth) {
   const auto seed = TestSeed();

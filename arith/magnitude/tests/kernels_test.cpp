@@ -127,6 +127,49 @@ void ExpectSameAsSchoolbook(const MulKernel& kernel, std::size_t an, std::size_t
   }
 }
 
+// Add and Sub against GMP: random limbs, carries and borrows that run through every limb (all 9s
+// plus 1, zeros less 1) and out of the top, a shorter second operand, and the result over the
+// first operand; the carry or borrow out is the sum's top or the difference's sign.
+TEST(AddSubTest, MatchGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const std::size_t an : {1u, 2u, 7u, 64u, 301u}) {
+    Natural zeros_one(an, 0);
+    zeros_one.back() = 1;  // kBase^(an-1): less any b, a borrow through the low limbs
+    for (const Natural& a : {gen.Limbs(an), gen.Limbs(an, true), zeros_one}) {
+      for (const std::size_t bn : std::set<std::size_t>{1u, an / 2 + 1, an}) {
+        Natural one(bn, 0);
+        one[0] = 1;
+        for (const Natural& b : {gen.Limbs(bn), gen.Limbs(bn, true), one}) {
+          const std::string what = std::to_string(an) + " and " + std::to_string(bn);
+          Mpz x(OracleDigits(a)), y(OracleDigits(b)), sum, difference;
+          mpz_add(sum.get(), x.get(), y.get());
+          mpz_sub(difference.get(), x.get(), y.get());
+          for (const bool in_place : {false, true}) {
+            Natural r = in_place ? a : Natural(an, kGuard);
+            const Limb carry = Add(r.data(), a.data(), an, b.data(), bn);
+            r.push_back(carry);
+            EXPECT_EQ(OracleDigits(r), sum.str()) << what;
+            r = in_place ? a : Natural(an, kGuard);
+            const Limb borrow = Sub(r.data(), a.data(), an, b.data(), bn);
+            EXPECT_EQ(borrow != 0, mpz_sgn(difference.get()) < 0) << what;
+            if (borrow == 0) {
+              EXPECT_EQ(OracleDigits(r), difference.str()) << what;
+            } else {
+              // kBase^an + a - b
+              Mpz wrapped;
+              mpz_ui_pow_ui(wrapped.get(), kBase, an);
+              mpz_add(wrapped.get(), wrapped.get(), difference.get());
+              EXPECT_EQ(OracleDigits(r), wrapped.str()) << what;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SchoolbookTest, MatchesGmp) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
