@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
     platform::Form::SetQuitAction([&form1] { form1.Label10_Click(); });  // Ctrl+Q everywhere
     form1.show();
     form1.activateWindow();
-    // The tables of long products are made while the user types the numbers.
+    // The tables of long products are made while the user types the numbers, and the memory
+    // of one calculation serves the next (the live window's recalculations).
+    Module1::KeepFreedMemory();
     Module1::WarmUp();
     result = QApplication::exec();
     ui::Windows::Reset();

@@ -135,4 +135,9 @@ std::uint64_t QuotientLength(NumberView dividend, NumberView divisor, std::int32
 // with the program). For a program that will calculate, at its start.
 void WarmUp();
 
+// Keeps freed memory of numbers up to about 10^7 digits for the next calculation instead of
+// giving it back (magnitude::KeepFreedMemory). For a program that calculates again and again,
+// at its start.
+void KeepFreedMemory();
+
 }  // namespace Module1

@@ -7,6 +7,7 @@
 
 #include "arith/guard.h"
 #include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/magnitude.h"
 #include "arith/magnitude/threads.h"
 #include "arith/magnitude/work.h"
 #include "arith/module1.h"
@@ -311,5 +312,7 @@ std::int32_t CompareNumbers(NumberView first, NumberView second) {
 }
 
 void WarmUp() { magnitude::kernels::WarmUp(); }
+
+void KeepFreedMemory() { magnitude::KeepFreedMemory(); }
 
 }  // namespace Module1

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  Module1::KeepFreedMemory();
   if (warm_up) Module1::WarmUp();
   return numtext::Serve(STDIN_FILENO, STDOUT_FILENO, stderr, options);
 }

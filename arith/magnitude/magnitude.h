@@ -48,6 +48,13 @@ void Increment(Natural& n);
 // a × b, by the algorithm that suits the sizes.
 Natural Multiply(const Natural& a, const Natural& b);
 
+// For a program that calculates again and again (the line tool, the desktop program): blocks up
+// to 32 MiB (the texts and limbs of numbers to about 10^7 digits) come from the C library's
+// heap and stay there once freed, up to 128 MiB of them, instead of being mapped afresh and
+// unmapped each time: every page of a fresh mapping costs a fault and a clearing, about 0.6 ms
+// a megabyte on the machines measured. Blocks above that are mapped and given back as before.
+void KeepFreedMemory();
+
 // Floor quotient and remainder of a / b; b must not be zero.
 struct QuotientRemainder {
   Natural quotient;

@@ -3,10 +3,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "arith/magnitude/kernels.h"
 #include "arith/magnitude/magnitude.h"
 
 namespace magnitude {
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
 
 bool IsZero(const Natural& n) { return n.empty(); }
 
