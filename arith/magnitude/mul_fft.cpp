@@ -876,7 +876,9 @@ LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size
 // Eight columns of a sweep of sixteen rows q apart from the loader, to x: through a small
 // buffer, so that each row's cache line is written whole at once, and with kStream past the
 // caches (an array far longer than they are is gone from them before its blocks come back to
-// it, and a line written whole needs no read of its old contents).
+// it, and a line written whole needs no read of its old contents). Apart from Sweep8: loading
+// straight into the registers beats storing the loaded points in the buffer first by 3-5 % of
+// a 10^7-digit product.
 template <bool kStream>
 LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
                                     const ModV& m, const Loader& from, const Mod& ms) {
@@ -893,9 +895,9 @@ LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, con
 // way (in: 1.1 p): the load and the first four levels in one trip through memory. y's loader
 // null: x only. x and y 32-byte aligned, qn a multiple of 8.
 template <bool kStream>
-LONGHAND_FMA_FLAT void LoadForward16(const Prime& q, double* x, double* y, std::size_t qn,
-                                     std::size_t i0, std::size_t i1, const Loader& lx,
-                                     const Loader* ly) {
+LONGHAND_FMA_FLAT void LoadForward16To(const Prime& q, double* x, double* y, std::size_t qn,
+                                       std::size_t i0, std::size_t i1, const Loader& lx,
+                                       const Loader* ly) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, 0, false);
   for (std::size_t i = i0; i < i1; i += 8) {
@@ -903,6 +905,15 @@ LONGHAND_FMA_FLAT void LoadForward16(const Prime& q, double* x, double* y, std::
     if (ly != nullptr) LoadSweep8<kStream>(y, qn, i, t, m, *ly, q.m);
   }
   if constexpr (kStream) _mm_sfence();
+}
+LONGHAND_FMA void LoadForward16(const Prime& q, double* x, double* y, std::size_t qn,
+                                std::size_t i0, std::size_t i1, const Loader& lx, const Loader* ly,
+                                bool stream) {
+  if (stream) {
+    LoadForward16To<true>(q, x, y, qn, i0, i1, lx, ly);
+  } else {
+    LoadForward16To<false>(q, x, y, qn, i0, i1, lx, ly);
+  }
 }
 
 // The inverse of Forward16 (times 16), on x alone.
@@ -1505,6 +1516,8 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       return of_b ? MakeLoader(GetPrime(first + k), b, bn, 1.0)
                   : MakeLoader(GetPrime(first + k), a, an, scaled ? inv_n[k] : 1.0);
     };
+    // Streamed once the operands' arrays are much longer than the last-level cache.
+    const bool stream = n >= cutoffs::kFftStream;
     const bool swept = !three && !tasks.threaded && SweepsFour(n);
     // On threads, a first pass of four levels over whole arrays (below) loads them.
     const bool first_pass_loads = !three && tasks.threaded && SweepsFour(n);
@@ -1512,21 +1525,14 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         const Prime& q = GetPrime(first + k);
         const Prime::Twist& t = GetTwist(first + k, std::countr_zero(m3));
-        const bool stream = n >= cutoffs::kFftStream;
         LoadForward3(q, t, x_of(k), m3, i0, i1, loader(k, false), stream);
         if (fresh_b) LoadForward3(q, t, yf_of(k), m3, i0, i1, loader(k, true), stream);
       });
     } else if (swept) {
       for (std::size_t k = 0; k < primes; ++k) {
         const Loader la = loader(k, false), lb = loader(k, true);
-        // Streamed once the operands' arrays are much longer than the last-level cache.
-        if (n >= cutoffs::kFftStream) {
-          LoadForward16<true>(GetPrime(first + k), x_of(k), yf_of(k), n / 16, 0, n / 16, la,
-                              fresh_b ? &lb : nullptr);
-        } else {
-          LoadForward16<false>(GetPrime(first + k), x_of(k), yf_of(k), n / 16, 0, n / 16, la,
-                               fresh_b ? &lb : nullptr);
-        }
+        LoadForward16(GetPrime(first + k), x_of(k), yf_of(k), n / 16, 0, n / 16, la,
+                      fresh_b ? &lb : nullptr, stream);
       }
       Checkpoint();
     } else if (!first_pass_loads) {
@@ -1576,11 +1582,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
           return;
         }
         const Loader la = loader(k, false), lb = loader(k, true);
-        if (n >= cutoffs::kFftStream) {
-          LoadForward16<true>(q, x, y, qn, i0, i1, la, fresh_b ? &lb : nullptr);
-        } else {
-          LoadForward16<false>(q, x, y, qn, i0, i1, la, fresh_b ? &lb : nullptr);
-        }
+        LoadForward16(q, x, y, qn, i0, i1, la, fresh_b ? &lb : nullptr, stream);
       });
       levels.push_back({blocks, qn, sixteen});
       std::vector<Block> next;
