@@ -165,6 +165,13 @@ LONGHAND_FMA inline void Put(double* x, V v) {
     Store(x, v);
   }
 }
+// Asks for the cache line at x ahead of its use. The sweeps read sixteen rows (or, loading,
+// sixteen runs of limbs) a long way apart, more streams at once than the hardware's prefetcher
+// follows: left to it, every row's next line waits for memory in turn.
+inline void Prefetch(const void* x) { _mm_prefetch(static_cast<const char*>(x), _MM_HINT_T0); }
+// How far ahead the sweeps ask for their rows' lines, in columns: four lines.
+constexpr std::size_t kPrefetchAhead = 32;
+
 LONGHAND_FMA inline V Add(V a, V b) { return _mm256_add_pd(a, b); }
 LONGHAND_FMA inline V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
 LONGHAND_FMA inline V Splat(double x) { return _mm256_set1_pd(x); }
@@ -722,40 +729,45 @@ LONGHAND_FMA void Leaf(const Prime& q, double* x, double* y, std::size_t n, std:
 
 // ---- Loading ----
 
-// Where a transform's points come from: a's limbs two by two (low first), times s modulo p
-// (s_high = s 10^9 for the high limb), zero past a's points; plain when s = 1, so that the
-// low limb needs no product.
+// Where a transform's points come from: a's limbs two by two (low first), times s modulo p,
+// zero past a's points; plain when s = 1.
 struct Loader {
   const Limb* a;
   std::size_t an;
   std::size_t points;  // (an + 1) / 2
-  double s, s_high;
+  double s;
   bool plain;
 };
 
-LONGHAND_FMA inline Loader MakeLoader(const Prime& q, const Limb* a, std::size_t an, double s) {
-  return {a, an, (an + 1) / 2, s, ReduceS(MulModS(s, 1e9, q.m), q.m), s == 1.0};
+LONGHAND_FMA inline Loader MakeLoader(const Limb* a, std::size_t an, double s) {
+  return {a, an, (an + 1) / 2, s, s == 1.0};
 }
 
-// The points p .. p + 3 (p a multiple of 4). Out: 1.1 p.
-LONGHAND_FMA inline V LoadFour(const Loader& l, std::size_t p, const ModV& m, const Mod& ms) {
+// A point lo + 10^9 hi modulo p. 10^9 hi is exact in a double (10^9 = 2^9 1953125, and
+// 1953125 hi < 2^51), so one rounded quotient reduces it exactly: within 0.5 p, and the point
+// within 0.51 p. Times s (unless plain): within 0.63 p.
+LONGHAND_FMA inline V Point(V lo, V hi, const Loader& l, const ModV& m) {
+  const V v = Add(lo, Reduce(_mm256_mul_pd(hi, Splat(1e9)), m));
+  return l.plain ? v : MulMod(v, Splat(l.s), m);
+}
+
+// The points p .. p + 3 (p a multiple of 4). Out: 0.63 p.
+LONGHAND_FMA inline V LoadFour(const Loader& l, std::size_t p, const ModV& m) {
   if (2 * p + 8 <= l.an) {
     const __m256i evens_odds = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256i limbs = _mm256_permutevar8x32_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.a + 2 * p)), evens_odds);
-    const V lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(limbs));
-    const V hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(limbs, 1));
-    return Add(l.plain ? lo : MulMod(lo, Splat(l.s), m), MulMod(hi, Splat(l.s_high), m));
+    return Point(_mm256_cvtepi32_pd(_mm256_castsi256_si128(limbs)),
+                 _mm256_cvtepi32_pd(_mm256_extracti128_si256(limbs, 1)), l, m);
   }
   if (p >= l.points) return _mm256_setzero_pd();
-  alignas(32) double v[4] = {0, 0, 0, 0};
+  alignas(32) double lo[4] = {0, 0, 0, 0}, hi[4] = {0, 0, 0, 0};
   for (std::size_t j = 0; j < 4 && p + j < l.points; ++j) {
     const std::size_t at = 2 * (p + j);
-    const double lo = static_cast<double>(l.a[at]);
-    const double hi = at + 1 < l.an ? static_cast<double>(l.a[at + 1]) : 0.0;
-    v[j] = MulModS(lo, l.s, ms) + MulModS(hi, l.s_high, ms);
+    lo[j] = static_cast<double>(l.a[at]);
+    hi[j] = at + 1 < l.an ? static_cast<double>(l.a[at + 1]) : 0.0;
   }
-  return _mm256_load_pd(v);
+  return Point(_mm256_load_pd(lo), _mm256_load_pd(hi), l, m);
 }
 
 // ---- Sweeps of four levels ----
@@ -786,8 +798,7 @@ LONGHAND_FMA inline Roots16 MakeRoots16(const Prime& q, std::size_t index, bool 
 template <bool kLoad = false>
 LONGHAND_FMA inline void Sweep16(double* x, std::size_t q, std::size_t i, const Roots16& t,
                                  const ModV& m, const Loader* from = nullptr,
-                                 const Mod* ms = nullptr, std::size_t from_q = 0,
-                                 std::size_t from_i = 0) {
+                                 std::size_t from_q = 0, std::size_t from_i = 0) {
   // Levels 0 and 1: the block's split and its halves', on the points 4 q apart (the groups j:
   // points j, j + 4, j + 8, j + 12); then levels 2 and 3 in each quarter k (the block
   // 4 index + k: points 4 k .. 4 k + 3), which are the groups' k-th points.
@@ -796,7 +807,7 @@ LONGHAND_FMA inline void Sweep16(double* x, std::size_t q, std::size_t i, const 
   for (std::size_t j = 0; j < 4; ++j) {
     for (std::size_t l = 0; l < 4; ++l) {
       if constexpr (kLoad) {
-        g[j].v[l] = LoadFour(*from, from_i + (j + 4 * l) * from_q, m, *ms);
+        g[j].v[l] = LoadFour(*from, from_i + (j + 4 * l) * from_q, m);
       } else {
         g[j].v[l] = Load(x + i + (j + 4 * l) * q);
       }
@@ -836,29 +847,46 @@ LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i,
   }
 }
 
-// Sweep16 (or InverseSweep16) over the eight columns i .. i + 7 of x's sixteen rows q apart,
-// through a small buffer that takes each row's cache line whole: the rows of a long block lie
-// a power of two apart, all in one set of the caches, so that four columns at a time would
-// fetch every line twice. i and q multiples of 8.
-template <bool kForward>
-LONGHAND_FMA inline void Sweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
-                                const ModV& m) {
-  alignas(64) double rows[16 * 8];
-  for (std::size_t r = 0; r < 16; ++r) {
-    Store(rows + 8 * r, Load(x + r * q + i));
-    Store(rows + 8 * r + 4, Load(x + r * q + i + 4));
-  }
-  for (std::size_t j = 0; j < 8; j += 4) {
-    if constexpr (kForward) {
-      Sweep16(rows, 8, j, t, m);
-    } else {
-      InverseSweep16(rows, 8, j, t, m);
+// Sweep16 (or InverseSweep16) over the W columns i .. i + W - 1 of x's sixteen rows q apart,
+// through a buffer that takes each row's run of W columns whole: the rows of a long block lie
+// a power of two apart, all in one set of the caches and each in its own page of memory, so
+// that four columns at a time would fetch every line twice, and a line at a time from each row
+// leaves memory opening a new page for every line. i and q multiples of 8, W of 8.
+template <bool kForward, std::size_t W>
+LONGHAND_FMA inline void SweepColumns(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                      const ModV& m) {
+  alignas(64) double rows[16 * W];
+  if (W > 8 && i + W + kPrefetchAhead <= q) {
+    for (std::size_t r = 0; r < 16; ++r) {
+      for (std::size_t c = 0; c < W; c += 8) Prefetch(x + r * q + i + kPrefetchAhead + c);
     }
   }
   for (std::size_t r = 0; r < 16; ++r) {
-    Store(x + r * q + i, Load(rows + 8 * r));
-    Store(x + r * q + i + 4, Load(rows + 8 * r + 4));
+    for (std::size_t c = 0; c < W; c += 4) Store(rows + W * r + c, Load(x + r * q + i + c));
   }
+  for (std::size_t j = 0; j < W; j += 4) {
+    if constexpr (kForward) {
+      Sweep16(rows, W, j, t, m);
+    } else {
+      InverseSweep16(rows, W, j, t, m);
+    }
+  }
+  for (std::size_t r = 0; r < 16; ++r) {
+    for (std::size_t c = 0; c < W; c += 4) Store(x + r * q + i + c, Load(rows + W * r + c));
+  }
+}
+
+// The columns [i0, i1) (multiples of 8) of a sweep over a block of 16 q points: kWide at a time
+// where they can once the block is far longer than the caches (from memory), else 8.
+constexpr std::size_t kWide = 32;
+template <typename Wide, typename Narrow>
+LONGHAND_FMA inline void ByColumns(std::size_t q, std::size_t i0, std::size_t i1, Wide wide,
+                                   Narrow narrow) {
+  std::size_t i = i0;
+  if (16 * q >= cutoffs::kFftStream) {
+    for (; i + kWide <= i1; i += kWide) wide(i);
+  }
+  for (; i < i1; i += 8) narrow(i);
 }
 
 // Four forward levels of the block `index` of 16 qn points at x and, unless null, y, over the
@@ -867,32 +895,43 @@ LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size
                                  std::size_t i0, std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, false);
-  for (std::size_t i = i0; i < i1; i += 8) {
-    Sweep8<true>(x, qn, i, t, m);
-    if (y != nullptr) Sweep8<true>(y, qn, i, t, m);
-  }
+  ByColumns(
+      qn, i0, i1,
+      [&](std::size_t i) {
+        SweepColumns<true, kWide>(x, qn, i, t, m);
+        if (y != nullptr) SweepColumns<true, kWide>(y, qn, i, t, m);
+      },
+      [&](std::size_t i) {
+        SweepColumns<true, 8>(x, qn, i, t, m);
+        if (y != nullptr) SweepColumns<true, 8>(y, qn, i, t, m);
+      });
 }
 
-// Eight columns of a sweep of sixteen rows q apart from the loader, to x: through a small
-// buffer, so that each row's cache line is written whole at once, and with kStream past the
-// caches (an array far longer than they are is gone from them before its blocks come back to
-// it, and a line written whole needs no read of its old contents). Apart from Sweep8: loading
-// straight into the registers beats storing the loaded points in the buffer first by 3-5 % of
-// a 10^7-digit product.
-template <bool kStream>
-LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
-                                    const ModV& m, const Loader& from, const Mod& ms) {
-  alignas(64) double rows[16 * 8];
-  Sweep16<true>(rows, 8, 0, t, m, &from, &ms, q, i);
-  Sweep16<true>(rows, 8, 4, t, m, &from, &ms, q, i + 4);
+// W columns of a sweep of sixteen rows q apart from the loader, to x: through a buffer, so
+// that each row's run is written whole at once, and with kStream past the caches (an array far
+// longer than they are is gone from them before its blocks come back to it, and a line written
+// whole needs no read of its old contents). Apart from SweepColumns: loading straight into
+// the registers beats storing the loaded points in the buffer first by 3-5 % of a 10^7-digit
+// product.
+template <bool kStream, std::size_t W>
+LONGHAND_FMA inline void LoadSweepColumns(double* x, std::size_t q, std::size_t i,
+                                          const Roots16& t, const ModV& m,
+                                          const Loader& from) {
+  alignas(64) double rows[16 * W];
   for (std::size_t r = 0; r < 16; ++r) {
-    Put<kStream>(x + r * q + i, Load(rows + 8 * r));
-    Put<kStream>(x + r * q + i + 4, Load(rows + 8 * r + 4));
+    for (std::size_t c = 0; c < W; c += 8) {
+      const std::size_t ahead = 2 * (i + kPrefetchAhead + c + r * q);
+      if (ahead < from.an) Prefetch(from.a + ahead);
+    }
+  }
+  for (std::size_t j = 0; j < W; j += 4) Sweep16<true>(rows, W, j, t, m, &from, q, i + j);
+  for (std::size_t r = 0; r < 16; ++r) {
+    for (std::size_t c = 0; c < W; c += 4) Put<kStream>(x + r * q + i + c, Load(rows + W * r + c));
   }
 }
 
 // Forward16 over the block of 16 qn points at x (and y) on points loaded from limbs on the
-// way (in: 1.1 p): the load and the first four levels in one trip through memory. y's loader
+// way (in: 0.63 p): the load and the first four levels in one trip through memory. y's loader
 // null: x only. x and y 32-byte aligned, qn a multiple of 8.
 template <bool kStream>
 LONGHAND_FMA_FLAT void LoadForward16To(const Prime& q, double* x, double* y, std::size_t qn,
@@ -900,10 +939,16 @@ LONGHAND_FMA_FLAT void LoadForward16To(const Prime& q, double* x, double* y, std
                                        const Loader* ly) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, 0, false);
-  for (std::size_t i = i0; i < i1; i += 8) {
-    LoadSweep8<kStream>(x, qn, i, t, m, lx, q.m);
-    if (ly != nullptr) LoadSweep8<kStream>(y, qn, i, t, m, *ly, q.m);
-  }
+  ByColumns(
+      qn, i0, i1,
+      [&](std::size_t i) {
+        LoadSweepColumns<kStream, kWide>(x, qn, i, t, m, lx);
+        if (ly != nullptr) LoadSweepColumns<kStream, kWide>(y, qn, i, t, m, *ly);
+      },
+      [&](std::size_t i) {
+        LoadSweepColumns<kStream, 8>(x, qn, i, t, m, lx);
+        if (ly != nullptr) LoadSweepColumns<kStream, 8>(y, qn, i, t, m, *ly);
+      });
   if constexpr (kStream) _mm_sfence();
 }
 LONGHAND_FMA void LoadForward16(const Prime& q, double* x, double* y, std::size_t qn,
@@ -921,7 +966,9 @@ LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std:
                                  std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, true);
-  for (std::size_t i = i0; i < i1; i += 8) Sweep8<false>(x, qn, i, t, m);
+  ByColumns(
+      qn, i0, i1, [&](std::size_t i) { SweepColumns<false, kWide>(x, qn, i, t, m); },
+      [&](std::size_t i) { SweepColumns<false, 8>(x, qn, i, t, m); });
 }
 
 // ---- The depth-first convolution ----
@@ -1023,7 +1070,7 @@ LONGHAND_FMA inline void TwistRoots(const double* lo, const double* hi, std::siz
 
 // The three-way split of X^(3 m) - 1 into X^m - c^j (c a cube root of unity), each third
 // twisted by w^(i j) (w^m = c) into a cyclic transform; columns [i0, i1), the points loaded from
-// limbs on the way (in: 1.1 p); out: 0.5 p for the first third, 0.85 p for the others.
+// limbs on the way (in: 0.63 p); out: 0.5 p for the first third, 0.85 p for the others.
 template <bool kStream>
 LONGHAND_FMA void Forward3(const Prime& q, const Prime::Twist& tw, double* x, std::size_t m3,
                            std::size_t i0, std::size_t i1, const Loader& from) {
@@ -1032,8 +1079,8 @@ LONGHAND_FMA void Forward3(const Prime& q, const Prime::Twist& tw, double* x, st
   for (std::size_t i = i0; i < i1; i += 4) {
     V w, w2;
     TwistRoots(tw.lo.data(), tw.hi.data(), i, m, w, w2);
-    const V x0 = LoadFour(from, i, m, q.m), x1 = LoadFour(from, i + m3, m, q.m),
-            x2 = LoadFour(from, i + 2 * m3, m, q.m);
+    const V x0 = LoadFour(from, i, m), x1 = LoadFour(from, i + m3, m),
+            x2 = LoadFour(from, i + 2 * m3, m);
     const V t = MulMod(Sub(x1, x2), c, m);
     Put<kStream>(x + i, Reduce(Add(Add(x0, x1), x2), m));
     Put<kStream>(x + i + m3, MulMod(Add(Sub(x0, x2), t), w, m));
@@ -1070,12 +1117,12 @@ LONGHAND_FMA void Inverse3(const Prime& q, const Prime::Twist& tw, double* x, st
 
 // ---- Loading and carrying ----
 
-// x[i0..i1) = the points i0 .. i1 - 1 that l loads (i0 and i1 multiples of 4). Out: 1.1 p.
+// x[i0..i1) = the points i0 .. i1 - 1 that l loads (i0 and i1 multiples of 4). Out: 0.63 p.
 LONGHAND_FMA void LoadPoints(const Prime& q, double* x, std::size_t i0, std::size_t i1,
                              const Loader& l) {
   const ModV m = Broadcast(q.m);
   std::size_t i = i0;
-  for (; i < i1 && i < l.points; i += 4) Store(x + i, LoadFour(l, i, m, q.m));
+  for (; i < i1 && i < l.points; i += 4) Store(x + i, LoadFour(l, i, m));
   if (i < i1) std::fill(x + i, x + i1, 0.0);
 }
 
@@ -1513,8 +1560,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     // thread the first sweep of four levels (then the blocks start `swept`).
     const bool scaled = !square && pass != Pass::kKept;
     auto loader = [&](std::size_t k, bool of_b) {
-      return of_b ? MakeLoader(GetPrime(first + k), b, bn, 1.0)
-                  : MakeLoader(GetPrime(first + k), a, an, scaled ? inv_n[k] : 1.0);
+      return of_b ? MakeLoader(b, bn, 1.0) : MakeLoader(a, an, scaled ? inv_n[k] : 1.0);
     };
     // Streamed once the operands' arrays are much longer than the last-level cache.
     const bool stream = n >= cutoffs::kFftStream;
