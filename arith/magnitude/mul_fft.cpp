@@ -914,9 +914,8 @@ LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size
 // the registers beats storing the loaded points in the buffer first by 3-5 % of a 10^7-digit
 // product.
 template <bool kStream, std::size_t W>
-LONGHAND_FMA inline void LoadSweepColumns(double* x, std::size_t q, std::size_t i,
-                                          const Roots16& t, const ModV& m,
-                                          const Loader& from) {
+LONGHAND_FMA inline void LoadSweepColumns(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                          const ModV& m, const Loader& from) {
   alignas(64) double rows[16 * W];
   for (std::size_t r = 0; r < 16; ++r) {
     for (std::size_t c = 0; c < W; c += 8) {
@@ -1359,7 +1358,8 @@ class KeptBuffer {
     void* drop = p;
     {
       const std::lock_guard<std::mutex> lock(m_);
-      if (bytes <= cutoffs::kFftKeepBytes && (p_ == nullptr || bytes_ < bytes)) {
+      const bool fits = bytes <= cutoffs::kFftKeepBytes || scopes_ > 0;
+      if (fits && (p_ == nullptr || bytes_ < bytes)) {
         drop = std::exchange(p_, p);
         bytes_ = bytes;
       }
@@ -1374,6 +1374,22 @@ class KeptBuffer {
     }
     std::free(drop);
   }
+  // While a scope is open any length is kept; the last to close frees one that is too long.
+  void OpenScope() {
+    const std::lock_guard<std::mutex> lock(m_);
+    ++scopes_;
+  }
+  void CloseScope() noexcept {
+    void* drop = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      if (--scopes_ == 0 && bytes_ > cutoffs::kFftKeepBytes) {
+        drop = std::exchange(p_, nullptr);
+        bytes_ = 0;
+      }
+    }
+    std::free(drop);
+  }
   ~KeptBuffer() { std::free(p_); }
 
  private:
@@ -1381,6 +1397,7 @@ class KeptBuffer {
   std::mutex m_;
   void* p_ = nullptr;
   std::size_t bytes_ = 0;
+  std::size_t scopes_ = 0;
 };
 
 struct FreeDeleter {
@@ -1890,6 +1907,9 @@ double KeepCost(std::size_t n) {
 
 }  // namespace
 
+KeepTransformBuffers::KeepTransformBuffers() { KeptBuffer::Get().OpenScope(); }
+KeepTransformBuffers::~KeepTransformBuffers() { KeptBuffer::Get().CloseScope(); }
+
 bool FftInUse() {
   int v = g_fft.load(std::memory_order_relaxed);
   if (v < 0) {
@@ -2054,6 +2074,9 @@ double FftKeptProductCost(std::size_t n, std::size_t an, std::size_t bn) {
 }
 
 #else  // no x86-64: the three-prime integer transform serves alone
+
+KeepTransformBuffers::KeepTransformBuffers() = default;
+KeepTransformBuffers::~KeepTransformBuffers() = default;
 
 bool FftInUse() { return false; }
 bool FftTakes(std::size_t, std::size_t) { return false; }
