@@ -165,11 +165,9 @@ LONGHAND_FMA inline void Put(double* x, V v) {
     Store(x, v);
   }
 }
-// Asks for the cache line at x ahead of its use. The sweeps read sixteen rows (or, loading,
-// sixteen runs of limbs) a long way apart, more streams at once than the hardware's prefetcher
-// follows: left to it, every row's next line waits for memory in turn.
+// Asks for the cache line at x ahead of its use.
 inline void Prefetch(const void* x) { _mm_prefetch(static_cast<const char*>(x), _MM_HINT_T0); }
-// How far ahead the sweeps ask for their rows' lines, in columns: four lines.
+// How far ahead the loading sweep asks for its limbs, in points: four lines of them.
 constexpr std::size_t kPrefetchAhead = 32;
 
 LONGHAND_FMA inline V Add(V a, V b) { return _mm256_add_pd(a, b); }
@@ -847,46 +845,29 @@ LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i,
   }
 }
 
-// Sweep16 (or InverseSweep16) over the W columns i .. i + W - 1 of x's sixteen rows q apart,
-// through a buffer that takes each row's run of W columns whole: the rows of a long block lie
-// a power of two apart, all in one set of the caches and each in its own page of memory, so
-// that four columns at a time would fetch every line twice, and a line at a time from each row
-// leaves memory opening a new page for every line. i and q multiples of 8, W of 8.
-template <bool kForward, std::size_t W>
-LONGHAND_FMA inline void SweepColumns(double* x, std::size_t q, std::size_t i, const Roots16& t,
-                                      const ModV& m) {
-  alignas(64) double rows[16 * W];
-  if (W > 8 && i + W + kPrefetchAhead <= q) {
-    for (std::size_t r = 0; r < 16; ++r) {
-      for (std::size_t c = 0; c < W; c += 8) Prefetch(x + r * q + i + kPrefetchAhead + c);
-    }
-  }
+// Sweep16 (or InverseSweep16) over the eight columns i .. i + 7 of x's sixteen rows q apart,
+// through a small buffer that takes each row's cache line whole: the rows of a long block lie
+// a power of two apart, all in one set of the caches, so that four columns at a time would
+// fetch every line twice. i and q multiples of 8.
+template <bool kForward>
+LONGHAND_FMA inline void Sweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                const ModV& m) {
+  alignas(64) double rows[16 * 8];
   for (std::size_t r = 0; r < 16; ++r) {
-    for (std::size_t c = 0; c < W; c += 4) Store(rows + W * r + c, Load(x + r * q + i + c));
+    Store(rows + 8 * r, Load(x + r * q + i));
+    Store(rows + 8 * r + 4, Load(x + r * q + i + 4));
   }
-  for (std::size_t j = 0; j < W; j += 4) {
+  for (std::size_t j = 0; j < 8; j += 4) {
     if constexpr (kForward) {
-      Sweep16(rows, W, j, t, m);
+      Sweep16(rows, 8, j, t, m);
     } else {
-      InverseSweep16(rows, W, j, t, m);
+      InverseSweep16(rows, 8, j, t, m);
     }
   }
   for (std::size_t r = 0; r < 16; ++r) {
-    for (std::size_t c = 0; c < W; c += 4) Store(x + r * q + i + c, Load(rows + W * r + c));
+    Store(x + r * q + i, Load(rows + 8 * r));
+    Store(x + r * q + i + 4, Load(rows + 8 * r + 4));
   }
-}
-
-// The columns [i0, i1) (multiples of 8) of a sweep over a block of 16 q points: kWide at a time
-// where they can once the block is far longer than the caches (from memory), else 8.
-constexpr std::size_t kWide = 32;
-template <typename Wide, typename Narrow>
-LONGHAND_FMA inline void ByColumns(std::size_t q, std::size_t i0, std::size_t i1, Wide wide,
-                                   Narrow narrow) {
-  std::size_t i = i0;
-  if (16 * q >= cutoffs::kFftStream) {
-    for (; i + kWide <= i1; i += kWide) wide(i);
-  }
-  for (; i < i1; i += 8) narrow(i);
 }
 
 // Four forward levels of the block `index` of 16 qn points at x and, unless null, y, over the
@@ -895,37 +876,32 @@ LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size
                                  std::size_t i0, std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, false);
-  ByColumns(
-      qn, i0, i1,
-      [&](std::size_t i) {
-        SweepColumns<true, kWide>(x, qn, i, t, m);
-        if (y != nullptr) SweepColumns<true, kWide>(y, qn, i, t, m);
-      },
-      [&](std::size_t i) {
-        SweepColumns<true, 8>(x, qn, i, t, m);
-        if (y != nullptr) SweepColumns<true, 8>(y, qn, i, t, m);
-      });
+  for (std::size_t i = i0; i < i1; i += 8) {
+    Sweep8<true>(x, qn, i, t, m);
+    if (y != nullptr) Sweep8<true>(y, qn, i, t, m);
+  }
 }
 
-// W columns of a sweep of sixteen rows q apart from the loader, to x: through a buffer, so
-// that each row's run is written whole at once, and with kStream past the caches (an array far
-// longer than they are is gone from them before its blocks come back to it, and a line written
-// whole needs no read of its old contents). Apart from SweepColumns: loading straight into
-// the registers beats storing the loaded points in the buffer first by 3-5 % of a 10^7-digit
-// product.
-template <bool kStream, std::size_t W>
-LONGHAND_FMA inline void LoadSweepColumns(double* x, std::size_t q, std::size_t i, const Roots16& t,
-                                          const ModV& m, const Loader& from) {
-  alignas(64) double rows[16 * W];
+// Eight columns of a sweep of sixteen rows q apart from the loader, to x: through a small
+// buffer, so that each row's cache line is written whole at once (the limbs' lines asked for
+// ahead, sixteen runs of them being more than the prefetcher follows), and with kStream past the
+// caches (an array far longer than they are is gone from them before its blocks come back to
+// it, and a line written whole needs no read of its old contents). Apart from Sweep8: loading
+// straight into the registers beats storing the loaded points in the buffer first by 3-5 % of
+// a 10^7-digit product.
+template <bool kStream>
+LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                    const ModV& m, const Loader& from) {
+  alignas(64) double rows[16 * 8];
   for (std::size_t r = 0; r < 16; ++r) {
-    for (std::size_t c = 0; c < W; c += 8) {
-      const std::size_t ahead = 2 * (i + kPrefetchAhead + c + r * q);
-      if (ahead < from.an) Prefetch(from.a + ahead);
-    }
+    const std::size_t ahead = 2 * (i + kPrefetchAhead + r * q);
+    if (ahead < from.an) Prefetch(from.a + ahead);
   }
-  for (std::size_t j = 0; j < W; j += 4) Sweep16<true>(rows, W, j, t, m, &from, q, i + j);
+  Sweep16<true>(rows, 8, 0, t, m, &from, q, i);
+  Sweep16<true>(rows, 8, 4, t, m, &from, q, i + 4);
   for (std::size_t r = 0; r < 16; ++r) {
-    for (std::size_t c = 0; c < W; c += 4) Put<kStream>(x + r * q + i + c, Load(rows + W * r + c));
+    Put<kStream>(x + r * q + i, Load(rows + 8 * r));
+    Put<kStream>(x + r * q + i + 4, Load(rows + 8 * r + 4));
   }
 }
 
@@ -938,16 +914,10 @@ LONGHAND_FMA_FLAT void LoadForward16To(const Prime& q, double* x, double* y, std
                                        const Loader* ly) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, 0, false);
-  ByColumns(
-      qn, i0, i1,
-      [&](std::size_t i) {
-        LoadSweepColumns<kStream, kWide>(x, qn, i, t, m, lx);
-        if (ly != nullptr) LoadSweepColumns<kStream, kWide>(y, qn, i, t, m, *ly);
-      },
-      [&](std::size_t i) {
-        LoadSweepColumns<kStream, 8>(x, qn, i, t, m, lx);
-        if (ly != nullptr) LoadSweepColumns<kStream, 8>(y, qn, i, t, m, *ly);
-      });
+  for (std::size_t i = i0; i < i1; i += 8) {
+    LoadSweep8<kStream>(x, qn, i, t, m, lx);
+    if (ly != nullptr) LoadSweep8<kStream>(y, qn, i, t, m, *ly);
+  }
   if constexpr (kStream) _mm_sfence();
 }
 LONGHAND_FMA void LoadForward16(const Prime& q, double* x, double* y, std::size_t qn,
@@ -965,9 +935,7 @@ LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std:
                                  std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, true);
-  ByColumns(
-      qn, i0, i1, [&](std::size_t i) { SweepColumns<false, kWide>(x, qn, i, t, m); },
-      [&](std::size_t i) { SweepColumns<false, 8>(x, qn, i, t, m); });
+  for (std::size_t i = i0; i < i1; i += 8) Sweep8<false>(x, qn, i, t, m);
 }
 
 // ---- The depth-first convolution ----
