@@ -170,6 +170,32 @@ TEST(AddSubTest, MatchGmp) {
   }
 }
 
+// MulLimb against GMP: random limbs and all nines, by the largest limb, one, and random ones,
+// with and without a carry in, in place and not: a * m + carry_in in n limbs and the limb above,
+// every limb below kBase.
+TEST(MulLimbTest, MatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  for (const std::size_t n : {1u, 5u, 301u}) {
+    for (const Natural& a : {gen.Limbs(n), gen.Limbs(n, true)}) {
+      for (const Limb m : {kBase - 1, Limb{1}, Limb{2}, gen.Limbs(1)[0] | 1}) {
+        for (const Limb carry_in : {Limb{0}, kBase - 1}) {
+          Mpz expected(OracleDigits(a));
+          mpz_mul_ui(expected.get(), expected.get(), m);
+          mpz_add_ui(expected.get(), expected.get(), carry_in);
+          for (const bool in_place : {false, true}) {
+            Natural r = in_place ? a : Natural(n, kGuard);
+            r.push_back(MulLimb(r.data(), (in_place ? r : a).data(), n, m, carry_in));
+            EXPECT_EQ(OracleDigits(r), expected.str()) << n << " limbs by " << m;
+            EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Limb l) { return l < kBase; }));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SchoolbookTest, MatchesGmp) {
   const auto seed = TestSeed();
   LONGHAND_TRACE_SEED(seed);
