@@ -41,7 +41,6 @@ QuotientRemainder DivMod(const Natural& a, const Natural& b) {
   if (Compare(a, b) < 0) return {Natural{}, a};
   const std::size_t an = a.size();
   const std::size_t bn = b.size();
-  const kernels::KeepTransformBuffers keep;
   // Sized at construction: resize() on an empty vector trips g++ 12's null-dereference warning.
   QuotientRemainder out{Natural(an - bn + 1), Natural(bn)};
   kernels::DivRec(out.quotient.data(), out.remainder.data(), a.data(), an, b.data(), bn);
@@ -54,7 +53,6 @@ RoundingQuotient DivRoundGuarded(const Natural& a_times_base, const Natural& b) 
   if (b.empty()) kernels::InternalError("division by zero");
   if (!a_times_base.empty() && a_times_base[0] != 0) kernels::InternalError("no guard limb");
   RoundingQuotient out;
-  const kernels::KeepTransformBuffers keep;
   const Natural& a = a_times_base;
   // a kBase = (Q kBase + g) b + r' for the quotient Q and remainder r of a / b, g < kBase and
   // r' < b; then r kBase = g b + r', so r = 0 exactly when g = 0 and r' = 0, and 2 r >= b

@@ -90,18 +90,6 @@ bool FftWrappedLength(std::size_t n);
 std::size_t FftWrappedAtLeast(std::size_t need);
 void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                    std::size_t bn);
-// While one lives, the double-precision transform keeps its longest buffer between products
-// whatever its length, not only up to cutoffs::kFftKeepBytes: the products of one long
-// division (Newton's steps, the estimates, the residual) then fault in fresh memory once, not
-// each time (at 10^8 digits, hundreds of MB a product). The last one to end frees a buffer
-// longer than that.
-class KeepTransformBuffers {
- public:
-  KeepTransformBuffers();
-  ~KeepTransformBuffers();
-  KeepTransformBuffers(const KeepTransformBuffers&) = delete;
-  KeepTransformBuffers& operator=(const KeepTransformBuffers&) = delete;
-};
 // Costs in microseconds on the machine of cutoffs.h, on the scale of NttCost.
 double FftCost(std::size_t an, std::size_t bn);
 double FftWrappedCost(std::size_t n);

@@ -1326,8 +1326,7 @@ class KeptBuffer {
     void* drop = p;
     {
       const std::lock_guard<std::mutex> lock(m_);
-      const bool fits = bytes <= cutoffs::kFftKeepBytes || scopes_ > 0;
-      if (fits && (p_ == nullptr || bytes_ < bytes)) {
+      if (bytes <= cutoffs::kFftKeepBytes && (p_ == nullptr || bytes_ < bytes)) {
         drop = std::exchange(p_, p);
         bytes_ = bytes;
       }
@@ -1342,22 +1341,6 @@ class KeptBuffer {
     }
     std::free(drop);
   }
-  // While a scope is open any length is kept; the last to close frees one that is too long.
-  void OpenScope() {
-    const std::lock_guard<std::mutex> lock(m_);
-    ++scopes_;
-  }
-  void CloseScope() noexcept {
-    void* drop = nullptr;
-    {
-      const std::lock_guard<std::mutex> lock(m_);
-      if (--scopes_ == 0 && bytes_ > cutoffs::kFftKeepBytes) {
-        drop = std::exchange(p_, nullptr);
-        bytes_ = 0;
-      }
-    }
-    std::free(drop);
-  }
   ~KeptBuffer() { std::free(p_); }
 
  private:
@@ -1365,7 +1348,6 @@ class KeptBuffer {
   std::mutex m_;
   void* p_ = nullptr;
   std::size_t bytes_ = 0;
-  std::size_t scopes_ = 0;
 };
 
 struct FreeDeleter {
@@ -1875,9 +1857,6 @@ double KeepCost(std::size_t n) {
 
 }  // namespace
 
-KeepTransformBuffers::KeepTransformBuffers() { KeptBuffer::Get().OpenScope(); }
-KeepTransformBuffers::~KeepTransformBuffers() { KeptBuffer::Get().CloseScope(); }
-
 bool FftInUse() {
   int v = g_fft.load(std::memory_order_relaxed);
   if (v < 0) {
@@ -2042,9 +2021,6 @@ double FftKeptProductCost(std::size_t n, std::size_t an, std::size_t bn) {
 }
 
 #else  // no x86-64: the three-prime integer transform serves alone
-
-KeepTransformBuffers::KeepTransformBuffers() = default;
-KeepTransformBuffers::~KeepTransformBuffers() = default;
 
 bool FftInUse() { return false; }
 bool FftTakes(std::size_t, std::size_t) { return false; }
