@@ -90,11 +90,6 @@ bool FftWrappedLength(std::size_t n);
 std::size_t FftWrappedAtLeast(std::size_t need);
 void MulFftWrapped(Limb* r, std::size_t n, const Limb* a, std::size_t an, const Limb* b,
                    std::size_t bn);
-// Makes the transform's kept buffer (the one long buffer kept between products) long enough
-// for a product of two operands of `limbs` limbs each, on one thread or several, with its pages
-// faulted in, so that the first such product finds it ready. At most cutoffs::kFftKeepBytes;
-// nothing where the transform is not in use, or when memory is short.
-void WarmFftBuffer(std::size_t limbs);
 // Costs in microseconds on the machine of cutoffs.h, on the scale of NttCost.
 double FftCost(std::size_t an, std::size_t bn);
 double FftWrappedCost(std::size_t n);

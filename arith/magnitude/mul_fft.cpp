@@ -1876,21 +1876,6 @@ double FftCost(std::size_t an, std::size_t bn) {
   return ChoosePlan((an + 1) / 2, (bn + 1) / 2).cost;
 }
 
-void WarmFftBuffer(std::size_t limbs) {
-  if (!FftInUse() || limbs == 0) return;
-  const std::size_t points = (limbs + 1) / 2;
-  // As AllocateResidues asks for it with the primes side by side, the most it asks for.
-  const std::size_t stride = (LengthAtLeast(2 * points - 1) + 7) / 8 * 8;
-  const std::size_t count = 6 * stride;
-  if (count * sizeof(double) > cutoffs::kFftKeepBytes) return;
-  try {
-    Buffer buffer = Allocate(count);
-    std::memset(buffer.get(), 0, count * sizeof(double));
-  } catch (const std::bad_alloc&) {
-    // Not warmed: the first product allocates its buffer, as without.
-  }
-}
-
 void MulFft(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
   if (!FftTakes(an, bn)) InternalError("transform operands out of range");
   const bool square = a == b && an == bn;
@@ -2036,8 +2021,6 @@ double FftKeptProductCost(std::size_t n, std::size_t an, std::size_t bn) {
 }
 
 #else  // no x86-64: the three-prime integer transform serves alone
-
-void WarmFftBuffer(std::size_t) {}
 
 bool FftInUse() { return false; }
 bool FftTakes(std::size_t, std::size_t) { return false; }

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -176,11 +175,6 @@ struct WarmThread {
 // Limbs of each operand of WarmUp's product: its transform has 2^14 points, and only those of
 // more than 2^13 use the long root tables (mul_fft.cpp), which are built on first need.
 constexpr std::size_t kWarmLimbs = 16'000;
-// Operands of 10^6 digits, whose products' buffers (6 MB) and texts and limbs (about 5 MB)
-// WarmUp makes ready: a first request of that size otherwise faults in all of its memory fresh,
-// about a sixth of its time here.
-constexpr std::size_t kWarmBufferLimbs = 111'112;
-constexpr std::size_t kWarmHeapBytes = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -202,25 +196,11 @@ void WarmUp() {
       // their making, so they outlive the thread, which the holder joins.
       const Natural a(cutoffs::kNttMul + 1, 1), b(cutoffs::kNttMul + 1, 2);
       (void)Multiply(a, b);
-      // Memory the calculations will take from this thread's heap, faulted in and given back:
-      // the C library keeps it for them where the program asked it to keep freed memory
-      // (KeepFreedMemory). In blocks it serves from its heap, not from mappings of their own.
-      {
-        constexpr std::size_t kBlock = std::size_t{1} << 20;
-        std::vector<std::unique_ptr<char[]>> blocks;
-        for (std::size_t at = 0; at < kWarmHeapBytes; at += kBlock) {
-          blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-          // Written through volatile, so that neither the writes nor the block are left out.
-          volatile char* const page = blocks.back().get();
-          for (std::size_t i = 0; i < kBlock; i += 4096) page[i] = 0;
-        }
-      }
       static WarmThread warm;
       warm.thread = std::thread([] {
         t_in_job = true;  // on this thread alone: the pool stays free for calculations
         try {
           (void)Multiply(Natural(kWarmLimbs, kBase - 1), Natural(kWarmLimbs, 1));
-          WarmFftBuffer(kWarmBufferLimbs);
         } catch (const std::exception&) {
         }
         t_in_job = false;
