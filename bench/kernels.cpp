@@ -234,7 +234,7 @@ void BM_SqrSchoolbook(benchmark::State& state) {
   const std::size_t n = Limbs(state);
   const Natural a = RandomLimbs(n, 8);
   std::vector<Limb> r(2 * n);
-  std::vector<std::uint64_t> scratch(2 * n);
+  std::vector<std::uint64_t> scratch(kernels::SqrSchoolbookScratch(n));
   for (auto _ : state) {
     kernels::SqrSchoolbook(r.data(), a.data(), n, scratch.data());
     benchmark::DoNotOptimize(r.data());

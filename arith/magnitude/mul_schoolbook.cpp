@@ -1,6 +1,13 @@
-// Schoolbook multiplication and squaring with 64-bit column sums. The row of products is the
-// whole cost: with AVX2 (chosen at run time, like the transform's; UseVectorTransforms) four
-// 32 x 32 -> 64-bit products and sums at a time, else the portable loop.
+// Schoolbook multiplication and squaring. Two forms of the same sums:
+//  - With AVX2 (chosen at run time, like the transform's; UseVectorTransforms): the output
+//    columns in blocks of 16, four vectors of four 64-bit sums that stay in registers while
+//    every row of the shorter operand adds its products to them (the longer operand widened
+//    to 64-bit lanes once, so each row's loads are plain loads), 18 rows at a time, then split
+//    at bit 32 into two sums that cannot overflow. Each block is then cut into base-kBase
+//    digits on its own, and one pass over all columns adds the digits up with carries of at
+//    most 2, independent per column but for a rare ripple.
+//  - The portable loop: rows of products added to 64-bit column sums in memory, carried
+//    through all columns every 18 rows.
 #include <algorithm>
 
 #if defined(__x86_64__)
@@ -12,43 +19,17 @@
 namespace magnitude::kernels {
 namespace {
 
-// t[0..n) += ai * b[0..n).
-void AddRowPortable(std::uint64_t* t, std::uint64_t ai, const Limb* b, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j) t[j] += ai * b[j];
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void AddRowAvx2(std::uint64_t* t, std::uint64_t ai, const Limb* b,
-                                                std::size_t n) {
-  const __m256i va = _mm256_set1_epi64x(static_cast<long long>(ai));
-  std::size_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m256i b0 =
-        _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)));
-    const __m256i b1 =
-        _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j + 4)));
-    __m256i* t0 = reinterpret_cast<__m256i*>(t + j);
-    __m256i* t1 = reinterpret_cast<__m256i*>(t + j + 4);
-    _mm256_storeu_si256(t0, _mm256_add_epi64(_mm256_loadu_si256(t0), _mm256_mul_epu32(va, b0)));
-    _mm256_storeu_si256(t1, _mm256_add_epi64(_mm256_loadu_si256(t1), _mm256_mul_epu32(va, b1)));
-  }
-  for (; j < n; ++j) t[j] += ai * b[j];
-}
-#endif
-
-void AddRow(bool vector, std::uint64_t* t, std::uint64_t ai, const Limb* b, std::size_t n) {
-#if defined(__x86_64__)
-  if (vector) return AddRowAvx2(t, ai, b, n);
-#else
-  (void)vector;
-#endif
-  AddRowPortable(t, ai, b, n);
-}
-
-// Rows of products added to a column before it is carried: each product is at most
-// (kBase - 1)^2 and a carried column below kBase, so 18 rows stay below 2^64:
+// Rows of products added to a 64-bit sum before it is carried or split: each product is at
+// most (kBase - 1)^2 and a carried column below kBase, so 18 rows stay below 2^64:
 // 18 * (10^9 - 1)^2 + 10^9 < 1.8 * 10^19 < 1.84 * 10^19.
 constexpr std::size_t kRowsPerCarry = 18;
+
+// ---- Portable ----
+
+// t[0..n) += ai * b[0..n).
+void AddRow(std::uint64_t* t, std::uint64_t ai, const Limb* b, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) t[j] += ai * b[j];
+}
 
 // Carries t[from..n) so that every column is below kBase; t[n - 1] must absorb the last carry.
 // Columns from `stop` on are known to be zero, so the pass ends there once nothing is carried.
@@ -63,33 +44,25 @@ void CarryColumns(std::uint64_t* t, std::size_t from, std::size_t stop, std::siz
   if (carry != 0) InternalError("schoolbook column overflow");
 }
 
-}  // namespace
-
-std::size_t MulSchoolbookScratch(std::size_t an, std::size_t bn) { return an + bn; }
-
-void MulSchoolbook(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
-                   std::uint64_t* scratch) {
+void MulRows(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
+             std::uint64_t* t) {
   const std::size_t rn = an + bn;
-  std::uint64_t* t = scratch;
   std::fill(t, t + rn, std::uint64_t{0});
-  const bool vector = VectorTransformsInUse();
   for (std::size_t i0 = 0; i0 < an; i0 += kRowsPerCarry) {
     const std::size_t i1 = std::min(an, i0 + kRowsPerCarry);
-    for (std::size_t i = i0; i < i1; ++i) AddRow(vector, t + i, a[i], b, bn);
+    for (std::size_t i = i0; i < i1; ++i) AddRow(t + i, a[i], b, bn);
     CarryColumns(t, i0, i1 + bn, rn);
   }
   for (std::size_t k = 0; k < rn; ++k) r[k] = static_cast<Limb>(t[k]);
 }
 
-void SqrSchoolbook(Limb* r, const Limb* a, std::size_t n, std::uint64_t* scratch) {
+void SqrRows(Limb* r, const Limb* a, std::size_t n, std::uint64_t* t) {
   const std::size_t rn = 2 * n;
-  std::uint64_t* t = scratch;
   std::fill(t, t + rn, std::uint64_t{0});
-  const bool vector = VectorTransformsInUse();
   // t = the sum of a[i] * a[j] * kBase^(i+j) over i < j.
   for (std::size_t i0 = 0; i0 < n; i0 += kRowsPerCarry) {
     const std::size_t i1 = std::min(n, i0 + kRowsPerCarry);
-    for (std::size_t i = i0; i < i1; ++i) AddRow(vector, t + 2 * i + 1, a[i], a + i + 1, n - i - 1);
+    for (std::size_t i = i0; i < i1; ++i) AddRow(t + 2 * i + 1, a[i], a + i + 1, n - i - 1);
     CarryColumns(t, 2 * i0 + 1, i1 + n, rn);
   }
   // r = 2t + the squares a[i]^2 * kBase^(2i).
@@ -106,6 +79,307 @@ void SqrSchoolbook(Limb* r, const Limb* a, std::size_t n, std::uint64_t* scratch
     carry = static_cast<Limb>(hi_carry);
   }
   if (carry != 0) InternalError("schoolbook square overflow");
+}
+
+// ---- AVX2: column blocks ----
+
+#if defined(__x86_64__)
+#define LONGHAND_AVX2 __attribute__((target("avx2")))
+#define LONGHAND_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// Output columns per block: four vectors of four.
+constexpr std::size_t kBlock = 16;
+// Zero lanes on either side of the widened operand, so that every row reads whole vectors.
+constexpr std::size_t kPad = kBlock;
+// The longest shorter operand the blocks take. Its bounds: a column is the sum of at most
+// kMaxRows products, v < 2^16 10^18 < 2^76, kept as hi 2^32 + lo with hi, lo < 2^48 (one
+// 32-bit half of a sum of 18 products per 18 rows); v / kBase < 2^46 is estimated in double
+// precision within 2^-5 and the third digit of v, v / kBase^2 < 2^17, leaves each column's
+// digit sum below 3 kBase.
+constexpr std::size_t kMaxRows = std::size_t{1} << 16;
+
+constexpr std::size_t RoundUp(std::size_t n, std::size_t m) { return (n + m - 1) / m * m; }
+
+// Words of scratch: the widened operand with its padding, and three digits per column.
+constexpr std::size_t BlocksScratch(std::size_t xn, std::size_t yn) {
+  return 2 * kPad + yn + 3 * RoundUp(xn + yn, kBlock) + 3;
+}
+static_assert(BlocksScratch(1, 1) <= MulSchoolbookScratch(1, 1));
+static_assert(2 * kPad + 3 * 15 + 3 <= 80, "MulSchoolbookScratch's allowance for rounding");
+
+LONGHAND_AVX2_INLINE __m256i Load(const std::uint64_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+LONGHAND_AVX2_INLINE __m256i Set64(std::uint64_t x) {
+  return _mm256_set1_epi64x(static_cast<long long>(x));
+}
+
+// Lanes below 2^52 as doubles, exactly.
+LONGHAND_AVX2_INLINE __m256d ToDouble(__m256i x) {
+  const __m256d two52 = _mm256_set1_pd(0x1p52);
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(x, _mm256_castpd_si256(two52))), two52);
+}
+
+// The nearest integers to lanes in [0, 2^51).
+LONGHAND_AVX2_INLINE __m256i ToInteger(__m256d x) {
+  const __m256d two52 = _mm256_set1_pd(0x1p52);
+  return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(x, two52)), _mm256_castpd_si256(two52));
+}
+
+// For q within one of floor(v / kBase) and r = v - q kBase in [-kBase, 2 kBase): makes them
+// the quotient and the remainder.
+LONGHAND_AVX2_INLINE void Correct(__m256i& q, __m256i& r) {
+  const __m256i base = Set64(kBase);
+  const __m256i below = _mm256_cmpgt_epi64(_mm256_setzero_si256(), r);
+  r = _mm256_add_epi64(r, _mm256_and_si256(below, base));
+  q = _mm256_add_epi64(q, below);
+  const __m256i above = _mm256_cmpgt_epi64(r, Set64(kBase - 1));
+  r = _mm256_sub_epi64(r, _mm256_and_si256(above, base));
+  q = _mm256_sub_epi64(q, above);
+}
+
+// v = hi 2^32 + lo (hi, lo < 2^51, v / kBase < 2^49) as q kBase + r with r < kBase.
+LONGHAND_AVX2_INLINE void DivBase(__m256i hi, __m256i lo, __m256i& q, __m256i& r) {
+  const __m256d estimate =
+      _mm256_add_pd(_mm256_mul_pd(ToDouble(hi), _mm256_set1_pd(4294967296.0 / kBase)),
+                    _mm256_mul_pd(ToDouble(lo), _mm256_set1_pd(1.0 / kBase)));
+  q = ToInteger(estimate);
+  // v - q kBase modulo 2^64 is the true difference, which is small.
+  const __m256i base = Set64(kBase);
+  const __m256i qb =
+      _mm256_add_epi64(_mm256_mul_epu32(q, base),
+                       _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(q, 32), base), 32));
+  r = _mm256_sub_epi64(_mm256_add_epi64(_mm256_slli_epi64(hi, 32), lo), qb);
+  Correct(q, r);
+}
+
+// v < 2^49 as q kBase + r with r < kBase (q < 2^20).
+LONGHAND_AVX2_INLINE void DivBaseShort(__m256i v, __m256i& q, __m256i& r) {
+  q = ToInteger(_mm256_mul_pd(ToDouble(v), _mm256_set1_pd(1.0 / kBase)));
+  r = _mm256_sub_epi64(v, _mm256_mul_epu32(q, Set64(kBase)));
+  Correct(q, r);
+}
+
+// A block's column sums: s for the rows of the current group, hi 2^32 + lo for the groups
+// before.
+struct Sums {
+  __m256i s[4];
+  __m256i hi[4];
+  __m256i lo[4];
+};
+
+// s[c] += x[i] yk[4c - i ..] for rows i in [from, to): products for the columns k0 + 4c + lane
+// when yk is the widened operand at k0.
+LONGHAND_AVX2_INLINE void AddRows(Sums& t, const Limb* x, std::size_t from, std::size_t to,
+                                  const std::uint64_t* yk) {
+  for (std::size_t i = from; i < to; ++i) {
+    const __m256i xi = _mm256_set1_epi32(static_cast<int>(x[i]));
+    const std::uint64_t* p = yk - i;
+#pragma GCC unroll 4
+    for (std::size_t c = 0; c < 4; ++c) {
+      const __m256i y = Load(p + 4 * c);
+      t.s[c] = _mm256_add_epi64(t.s[c], _mm256_mul_epu32(xi, y));
+    }
+  }
+}
+
+// The same for the square's rows near the diagonal: only the products of columns k > 2i.
+// column[c] holds the columns k0 + 4c + lane.
+LONGHAND_AVX2_INLINE void AddRowsAboveDiagonal(Sums& t, const Limb* x, std::size_t from,
+                                               std::size_t to, const std::uint64_t* yk,
+                                               const __m256i* column) {
+  for (std::size_t i = from; i < to; ++i) {
+    const __m256i xi = _mm256_set1_epi32(static_cast<int>(x[i]));
+    const __m256i twice = Set64(2 * i);
+    const std::uint64_t* p = yk - i;
+#pragma GCC unroll 4
+    for (std::size_t c = 0; c < 4; ++c) {
+      const __m256i y = Load(p + 4 * c);
+      const __m256i above = _mm256_cmpgt_epi64(column[c], twice);
+      t.s[c] = _mm256_add_epi64(t.s[c], _mm256_and_si256(above, _mm256_mul_epu32(xi, y)));
+    }
+  }
+}
+
+LONGHAND_AVX2_INLINE void ClearRows(Sums& t) {
+#pragma GCC unroll 4
+  for (std::size_t c = 0; c < 4; ++c) t.s[c] = _mm256_setzero_si256();
+}
+
+LONGHAND_AVX2_INLINE void ClearBlock(Sums& t) {
+#pragma GCC unroll 4
+  for (std::size_t c = 0; c < 4; ++c) {
+    t.hi[c] = _mm256_setzero_si256();
+    t.lo[c] = _mm256_setzero_si256();
+  }
+}
+
+// hi 2^32 + lo += s.
+LONGHAND_AVX2_INLINE void SplitRows(Sums& t) {
+  const __m256i low = Set64(0xFFFF'FFFF);
+#pragma GCC unroll 4
+  for (std::size_t c = 0; c < 4; ++c) {
+    t.lo[c] = _mm256_add_epi64(t.lo[c], _mm256_and_si256(t.s[c], low));
+    t.hi[c] = _mm256_add_epi64(t.hi[c], _mm256_srli_epi64(t.s[c], 32));
+  }
+}
+
+// The block's columns k0 + j (j < 16) as v = d0[j] + d1[j + 1] kBase + d2[j + 2] kBase^2 with
+// d0, d1 < kBase.
+LONGHAND_AVX2_INLINE void StoreDigits(const Sums& t, std::uint64_t* d0, std::uint64_t* d1,
+                                      std::uint64_t* d2) {
+#pragma GCC unroll 4
+  for (std::size_t c = 0; c < 4; ++c) {
+    __m256i q, r, q2, r2;
+    DivBase(t.hi[c], t.lo[c], q, r);
+    DivBaseShort(q, q2, r2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0 + 4 * c), r);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1 + 4 * c + 1), r2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2 + 4 * c + 2), q2);
+  }
+}
+
+// r[0..rn) = the sum of (d0[k] + d1[k] + d2[k]) kBase^k, each term below 3 kBase.
+LONGHAND_AVX2 void AddDigits(Limb* r, std::size_t rn, const std::uint64_t* d0,
+                             const std::uint64_t* d1, const std::uint64_t* d2) {
+  const __m256i base = Set64(kBase);
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  __m256i carries = _mm256_setzero_si256();  // the carries out of the last vector, lanes moved up
+  __m256i over = _mm256_setzero_si256();
+  for (std::size_t k = 0; k < rn; k += 4) {
+    const __m256i u = _mm256_add_epi64(_mm256_add_epi64(Load(d0 + k), Load(d1 + k)), Load(d2 + k));
+    const __m256i one = _mm256_cmpgt_epi64(u, Set64(kBase - 1));
+    const __m256i two = _mm256_cmpgt_epi64(u, Set64(2 * std::uint64_t{kBase} - 1));
+    const __m256i w = _mm256_sub_epi64(_mm256_sub_epi64(u, _mm256_and_si256(one, base)),
+                                       _mm256_and_si256(two, base));
+    const __m256i c = _mm256_sub_epi64(_mm256_setzero_si256(), _mm256_add_epi64(one, two));
+    // Each lane's carry to the next lane up; the top lane's to the next vector.
+    const __m256i up = _mm256_permute4x64_epi64(c, _MM_SHUFFLE(2, 1, 0, 3));
+    const __m256i x = _mm256_add_epi64(w, _mm256_blend_epi32(up, carries, 0x03));
+    carries = up;
+    over = _mm256_or_si256(over, _mm256_cmpgt_epi64(x, Set64(kBase - 1)));
+    const __m128i limbs = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(x, pick));
+    if (k + 4 <= rn) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r + k), limbs);
+    } else {
+      alignas(16) Limb last[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(last), limbs);
+      std::copy(last, last + (rn - k), r + k);
+    }
+  }
+  // A column at kBase or kBase + 1 (a digit kBase - 1 or kBase - 2 meeting carries): rare
+  // for random limbs, common for runs of nines.
+  if (_mm256_testz_si256(over, over) == 0) {
+    Limb carry = 0;
+    for (std::size_t k = 0; k < rn; ++k) {
+      const Limb x = r[k] + carry;
+      carry = x >= kBase ? 1 : 0;
+      r[k] = x - carry * kBase;
+    }
+    if (carry != 0) InternalError("schoolbook column overflow");
+  }
+}
+
+// Widens y[0..yn) to 64-bit words at scratch + kPad with kPad zero words on either side;
+// returns the widened operand.
+std::uint64_t* Widen(const Limb* y, std::size_t yn, std::uint64_t* scratch) {
+  std::fill(scratch, scratch + kPad, std::uint64_t{0});
+  std::uint64_t* yw = scratch + kPad;
+  std::copy(y, y + yn, yw);
+  std::fill(yw + yn, yw + yn + kPad, std::uint64_t{0});
+  return yw;
+}
+
+// r[0..xn+yn) = x * y for 1 <= xn <= kMaxRows (the rows) and yn >= 1.
+LONGHAND_AVX2 void MulBlocks(Limb* r, const Limb* x, std::size_t xn, const Limb* y, std::size_t yn,
+                             std::uint64_t* scratch) {
+  const std::size_t rn = xn + yn;
+  const std::size_t columns = RoundUp(rn, kBlock);
+  const std::uint64_t* yw = Widen(y, yn, scratch);
+  std::uint64_t* d0 = scratch + 2 * kPad + yn;
+  std::uint64_t* d1 = d0 + columns;
+  std::uint64_t* d2 = d1 + columns + 1;
+  d1[0] = d2[0] = d2[1] = 0;
+  Sums t;
+  for (std::size_t k0 = 0; k0 < columns; k0 += kBlock) {
+    // The rows with a product in the block: k0 - i < yn and i < k0 + kBlock.
+    const std::size_t from = k0 + 1 > yn ? k0 + 1 - yn : 0;
+    const std::size_t to = std::min(xn, k0 + kBlock);
+    ClearBlock(t);
+    for (std::size_t g = from; g < to; g += kRowsPerCarry) {
+      ClearRows(t);
+      AddRows(t, x, g, std::min(to, g + kRowsPerCarry), yw + k0);
+      SplitRows(t);
+    }
+    StoreDigits(t, d0 + k0, d1 + k0, d2 + k0);
+  }
+  AddDigits(r, rn, d0, d1, d2);
+}
+
+// r[0..2n) = a^2 for 1 <= n <= kMaxRows.
+LONGHAND_AVX2 void SqrBlocks(Limb* r, const Limb* a, std::size_t n, std::uint64_t* scratch) {
+  const std::size_t rn = 2 * n;
+  const std::size_t columns = RoundUp(rn, kBlock);
+  const std::uint64_t* aw = Widen(a, n, scratch);
+  std::uint64_t* d0 = scratch + 2 * kPad + n;
+  std::uint64_t* d1 = d0 + columns;
+  std::uint64_t* d2 = d1 + columns + 1;
+  d1[0] = d2[0] = d2[1] = 0;
+  const __m256i low = Set64(0xFFFF'FFFF);
+  Sums t;
+  for (std::size_t k0 = 0; k0 < columns; k0 += kBlock) {
+    // The products a[i] a[j] for i < j, j = k - i: rows from k0 - i < n up to the last with a
+    // column k > 2i in the block; rows with 2i < k0 have j > i in every column.
+    const std::size_t from = k0 + 1 > n ? k0 + 1 - n : 0;
+    const std::size_t to = std::min(n, (k0 + kBlock) / 2);
+    const std::size_t below = std::min(to, (k0 + 1) / 2);
+    __m256i column[4];
+    for (std::size_t c = 0; c < 4; ++c) {
+      column[c] = _mm256_add_epi64(Set64(k0 + 4 * c), _mm256_setr_epi64x(0, 1, 2, 3));
+    }
+    ClearBlock(t);
+    for (std::size_t g = from; g < to; g += kRowsPerCarry) {
+      const std::size_t end = std::min(to, g + kRowsPerCarry);
+      ClearRows(t);
+      AddRows(t, a, g, std::min(end, below), aw + k0);
+      AddRowsAboveDiagonal(t, a, std::max(g, below), end, aw + k0, column);
+      SplitRows(t);
+    }
+    // Twice the sums, and the squares a[k / 2]^2 in the even columns.
+#pragma GCC unroll 4
+    for (std::size_t c = 0; c < 4; ++c) {
+      const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aw + (k0 + 4 * c) / 2));
+      const __m256i d = _mm256_cvtepu32_epi64(pair);  // a[m], 0, a[m + 1], 0 for m = (k0 + 4c) / 2
+      const __m256i sq = _mm256_mul_epu32(d, d);
+      t.lo[c] = _mm256_add_epi64(_mm256_add_epi64(t.lo[c], t.lo[c]), _mm256_and_si256(sq, low));
+      t.hi[c] = _mm256_add_epi64(_mm256_add_epi64(t.hi[c], t.hi[c]), _mm256_srli_epi64(sq, 32));
+    }
+    StoreDigits(t, d0 + k0, d1 + k0, d2 + k0);
+  }
+  AddDigits(r, rn, d0, d1, d2);
+}
+#endif
+
+}  // namespace
+
+void MulSchoolbook(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
+                   std::uint64_t* scratch) {
+#if defined(__x86_64__)
+  if (VectorTransformsInUse() && std::min(an, bn) <= kMaxRows) {
+    // The shorter operand gives the rows: a block then reads at most that many.
+    if (an <= bn) return MulBlocks(r, a, an, b, bn, scratch);
+    return MulBlocks(r, b, bn, a, an, scratch);
+  }
+#endif
+  MulRows(r, a, an, b, bn, scratch);
+}
+
+void SqrSchoolbook(Limb* r, const Limb* a, std::size_t n, std::uint64_t* scratch) {
+#if defined(__x86_64__)
+  if (VectorTransformsInUse() && n <= kMaxRows) return SqrBlocks(r, a, n, scratch);
+#endif
+  SqrRows(r, a, n, scratch);
 }
 
 }  // namespace magnitude::kernels

@@ -24,8 +24,6 @@ namespace {
 
 // Limbs of the longer operand per schoolbook piece; a piece's columns live on the stack.
 constexpr std::size_t kSchoolbookPiece = 256;
-constexpr std::size_t kSchoolbookStack = kSchoolbookPiece + cutoffs::kKaratsubaMul;
-static_assert(cutoffs::kKaratsubaSqr <= kSchoolbookStack, "a schoolbook square must fit the stack");
 static_assert(cutoffs::kKaratsubaMul <= kSchoolbookPiece, "pieces must not be shorter than b");
 
 // For an >= bn: whether the transform rung takes the product.
@@ -115,7 +113,10 @@ void MulPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t
   const bool square = a == b && an == bn;
   if (bn < (square ? cutoffs::kKaratsubaSqr : cutoffs::kKaratsubaMul) &&
       (square || !NarrowTransform(an, bn))) {
-    std::array<std::uint64_t, 2 * kSchoolbookStack> columns;
+    std::array<std::uint64_t,
+               std::max(MulSchoolbookScratch(kSchoolbookPiece, cutoffs::kKaratsubaMul),
+                        SqrSchoolbookScratch(cutoffs::kKaratsubaSqr))>
+        columns;
     if (square) {
       SqrSchoolbook(r, a, an, columns.data());
     } else {
