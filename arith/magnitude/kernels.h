@@ -43,7 +43,7 @@ Limb MulLimb(Limb* r, const Limb* a, std::size_t n, Limb m, Limb carry_in = 0);
 // Schoolbook, products of limbs summed in 64-bit columns. Any an, bn >= 1.
 // Scratch: MulSchoolbookScratch(an, bn) words of 64 bits.
 constexpr std::size_t MulSchoolbookScratch(std::size_t an, std::size_t bn) {
-  return (an > bn ? an : bn) + 3 * (an + bn) + 80;
+  return (an > bn ? an : bn) + 2 * (an + bn) + 64;
 }
 void MulSchoolbook(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
                    std::uint64_t* scratch);

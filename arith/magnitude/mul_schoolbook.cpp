@@ -100,12 +100,12 @@ constexpr std::size_t kMaxRows = std::size_t{1} << 16;
 
 constexpr std::size_t RoundUp(std::size_t n, std::size_t m) { return (n + m - 1) / m * m; }
 
-// Words of scratch: the widened operand with its padding, and three digits per column.
+// Words of scratch: the widened operand with its padding, and two sums per column.
 constexpr std::size_t BlocksScratch(std::size_t xn, std::size_t yn) {
-  return 2 * kPad + yn + 3 * RoundUp(xn + yn, kBlock) + 3;
+  return 2 * kPad + yn + 2 * RoundUp(xn + yn, kBlock);
 }
-static_assert(BlocksScratch(1, 1) <= MulSchoolbookScratch(1, 1));
-static_assert(2 * kPad + 3 * 15 + 3 <= 80, "MulSchoolbookScratch's allowance for rounding");
+// At most yn + 2 (xn + yn) + 2 kPad + 30 words (MulSchoolbookScratch for xn <= yn).
+static_assert(2 * kPad + 30 <= 64, "MulSchoolbookScratch's allowance for padding and rounding");
 
 LONGHAND_AVX2_INLINE __m256i Load(const std::uint64_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -127,38 +127,35 @@ LONGHAND_AVX2_INLINE __m256i ToInteger(__m256d x) {
   return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(x, two52)), _mm256_castpd_si256(two52));
 }
 
-// For q within one of floor(v / kBase) and r = v - q kBase in [-kBase, 2 kBase): makes them
-// the quotient and the remainder.
-LONGHAND_AVX2_INLINE void Correct(__m256i& q, __m256i& r) {
-  const __m256i base = Set64(kBase);
-  const __m256i below = _mm256_cmpgt_epi64(_mm256_setzero_si256(), r);
-  r = _mm256_add_epi64(r, _mm256_and_si256(below, base));
+// For q and d with q kBase + d = v, q = floor(v / kBase) or one more, so that d lies in
+// [-kBase, kBase) (its low 32 bits are enough): q and d become the quotient and the remainder
+// (d below kBase, its high 32 bits cleared).
+LONGHAND_AVX2_INLINE void CorrectDown(__m256i& q, __m256i& d) {
+  const __m256i below32 = _mm256_cmpgt_epi32(_mm256_setzero_si256(), d);
+  const __m256i below = _mm256_shuffle_epi32(below32, _MM_SHUFFLE(2, 2, 0, 0));
+  d = _mm256_and_si256(_mm256_add_epi32(d, _mm256_and_si256(below, Set64(kBase))),
+                       Set64(0xFFFF'FFFF));
   q = _mm256_add_epi64(q, below);
-  const __m256i above = _mm256_cmpgt_epi64(r, Set64(kBase - 1));
-  r = _mm256_sub_epi64(r, _mm256_and_si256(above, base));
-  q = _mm256_sub_epi64(q, above);
 }
 
-// v = hi 2^32 + lo (hi, lo < 2^51, v / kBase < 2^49) as q kBase + r with r < kBase.
-LONGHAND_AVX2_INLINE void DivBase(__m256i hi, __m256i lo, __m256i& q, __m256i& r) {
+// v = hi 2^32 + lo (hi, lo < 2^51, v / kBase < 2^50) as q kBase + d with d < kBase. The
+// estimate of v / kBase in double precision lies within v / kBase * 2^-51 < 1/2 of it, so its
+// nearest integer is floor(v / kBase) or one more.
+LONGHAND_AVX2_INLINE void DivBase(__m256i hi, __m256i lo, __m256i& q, __m256i& d) {
   const __m256d estimate =
       _mm256_add_pd(_mm256_mul_pd(ToDouble(hi), _mm256_set1_pd(4294967296.0 / kBase)),
                     _mm256_mul_pd(ToDouble(lo), _mm256_set1_pd(1.0 / kBase)));
   q = ToInteger(estimate);
-  // v - q kBase modulo 2^64 is the true difference, which is small.
-  const __m256i base = Set64(kBase);
-  const __m256i qb =
-      _mm256_add_epi64(_mm256_mul_epu32(q, base),
-                       _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(q, 32), base), 32));
-  r = _mm256_sub_epi64(_mm256_add_epi64(_mm256_slli_epi64(hi, 32), lo), qb);
-  Correct(q, r);
+  // v - q kBase modulo 2^32 is lo - q kBase modulo 2^32.
+  d = _mm256_sub_epi64(lo, _mm256_mul_epu32(q, Set64(kBase)));
+  CorrectDown(q, d);
 }
 
-// v < 2^49 as q kBase + r with r < kBase (q < 2^20).
-LONGHAND_AVX2_INLINE void DivBaseShort(__m256i v, __m256i& q, __m256i& r) {
+// v < 2^50 as q kBase + d with d < kBase (q < 2^21).
+LONGHAND_AVX2_INLINE void DivBaseShort(__m256i v, __m256i& q, __m256i& d) {
   q = ToInteger(_mm256_mul_pd(ToDouble(v), _mm256_set1_pd(1.0 / kBase)));
-  r = _mm256_sub_epi64(v, _mm256_mul_epu32(q, Set64(kBase)));
-  Correct(q, r);
+  d = _mm256_sub_epi64(v, _mm256_mul_epu32(q, Set64(kBase)));
+  CorrectDown(q, d);
 }
 
 // A block's column sums: s for the rows of the current group, hi 2^32 + lo for the groups
@@ -225,51 +222,66 @@ LONGHAND_AVX2_INLINE void SplitRows(Sums& t) {
   }
 }
 
-// The block's columns k0 + j (j < 16) as v = d0[j] + d1[j + 1] kBase + d2[j + 2] kBase^2 with
-// d0, d1 < kBase.
-LONGHAND_AVX2_INLINE void StoreDigits(const Sums& t, std::uint64_t* d0, std::uint64_t* d1,
-                                      std::uint64_t* d2) {
+// Stores the block's sums hi 2^32 + lo.
+LONGHAND_AVX2_INLINE void StoreSums(const Sums& t, std::uint64_t* hi, std::uint64_t* lo) {
 #pragma GCC unroll 4
   for (std::size_t c = 0; c < 4; ++c) {
-    __m256i q, r, q2, r2;
-    DivBase(t.hi[c], t.lo[c], q, r);
-    DivBaseShort(q, q2, r2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0 + 4 * c), r);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1 + 4 * c + 1), r2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2 + 4 * c + 2), q2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + 4 * c), t.hi[c]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + 4 * c), t.lo[c]);
   }
 }
 
-// r[0..rn) = the sum of (d0[k] + d1[k] + d2[k]) kBase^k, each term below 3 kBase.
-LONGHAND_AVX2 void AddDigits(Limb* r, std::size_t rn, const std::uint64_t* d0,
-                             const std::uint64_t* d1, const std::uint64_t* d2) {
+// r[0..rn) = the sum of (hi[k] 2^32 + lo[k]) kBase^k for k < RoundUp(rn, 16). Each column
+// v = d0 + d1 kBase + d2 kBase^2 with d0, d1 < kBase is cut on its own (d2 < 2^21), and the
+// digits kBase^k (d0[k] + d1[k - 1] + d2[k - 2]), below 3 kBase, are carried with carries of
+// at most 2 from one column to the next, assumed to end there: a column that a carry brings to
+// kBase (rare for random limbs, common for runs of nines) is carried on afterwards.
+LONGHAND_AVX2 void Normalize(Limb* r, std::size_t rn, const std::uint64_t* hi,
+                             const std::uint64_t* lo) {
   const __m256i base = Set64(kBase);
   const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  __m256i carries = _mm256_setzero_si256();  // the carries out of the last vector, lanes moved up
+  // The last vector's d1, d2 and carries with their lanes moved up by one, two and one.
+  __m256i d1_up = _mm256_setzero_si256(), d2_up = d1_up, carries_up = d1_up;
   __m256i over = _mm256_setzero_si256();
-  for (std::size_t k = 0; k < rn; k += 4) {
-    const __m256i u = _mm256_add_epi64(_mm256_add_epi64(Load(d0 + k), Load(d1 + k)), Load(d2 + k));
-    const __m256i one = _mm256_cmpgt_epi64(u, Set64(kBase - 1));
-    const __m256i two = _mm256_cmpgt_epi64(u, Set64(2 * std::uint64_t{kBase} - 1));
-    const __m256i w = _mm256_sub_epi64(_mm256_sub_epi64(u, _mm256_and_si256(one, base)),
-                                       _mm256_and_si256(two, base));
-    const __m256i c = _mm256_sub_epi64(_mm256_setzero_si256(), _mm256_add_epi64(one, two));
-    // Each lane's carry to the next lane up; the top lane's to the next vector.
-    const __m256i up = _mm256_permute4x64_epi64(c, _MM_SHUFFLE(2, 1, 0, 3));
-    const __m256i x = _mm256_add_epi64(w, _mm256_blend_epi32(up, carries, 0x03));
-    carries = up;
-    over = _mm256_or_si256(over, _mm256_cmpgt_epi64(x, Set64(kBase - 1)));
-    const __m128i limbs = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(x, pick));
-    if (k + 4 <= rn) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(r + k), limbs);
-    } else {
-      alignas(16) Limb last[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(last), limbs);
-      std::copy(last, last + (rn - k), r + k);
+  for (std::size_t k0 = 0; k0 < rn; k0 += 16) {
+    // Four vectors of columns cut side by side (a long chain of latencies each), then added.
+    __m256i d0[4], d1[4], d2[4];
+#pragma GCC unroll 4
+    for (std::size_t c = 0; c < 4; ++c) {
+      __m256i q;
+      DivBase(Load(hi + k0 + 4 * c), Load(lo + k0 + 4 * c), q, d0[c]);
+      DivBaseShort(q, d2[c], d1[c]);
+    }
+#pragma GCC unroll 4
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t k = k0 + 4 * c;
+      if (k >= rn) break;
+      const __m256i d1_next = _mm256_permute4x64_epi64(d1[c], _MM_SHUFFLE(2, 1, 0, 3));
+      const __m256i d2_next = _mm256_permute4x64_epi64(d2[c], _MM_SHUFFLE(1, 0, 3, 2));
+      const __m256i u =
+          _mm256_add_epi64(_mm256_add_epi64(d0[c], _mm256_blend_epi32(d1_next, d1_up, 0x03)),
+                           _mm256_blend_epi32(d2_next, d2_up, 0x0F));
+      d1_up = d1_next;
+      d2_up = d2_next;
+      const __m256i one = _mm256_cmpgt_epi64(u, Set64(kBase - 1));
+      const __m256i two = _mm256_cmpgt_epi64(u, Set64(2 * std::uint64_t{kBase} - 1));
+      const __m256i w = _mm256_sub_epi64(_mm256_sub_epi64(u, _mm256_and_si256(one, base)),
+                                         _mm256_and_si256(two, base));
+      const __m256i carry = _mm256_sub_epi64(_mm256_setzero_si256(), _mm256_add_epi64(one, two));
+      const __m256i carry_next = _mm256_permute4x64_epi64(carry, _MM_SHUFFLE(2, 1, 0, 3));
+      const __m256i x = _mm256_add_epi64(w, _mm256_blend_epi32(carry_next, carries_up, 0x03));
+      carries_up = carry_next;
+      over = _mm256_or_si256(over, _mm256_cmpgt_epi64(x, Set64(kBase - 1)));
+      const __m128i limbs = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(x, pick));
+      if (k + 4 <= rn) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r + k), limbs);
+      } else {
+        alignas(16) Limb last[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), limbs);
+        std::copy(last, last + (rn - k), r + k);
+      }
     }
   }
-  // A column at kBase or kBase + 1 (a digit kBase - 1 or kBase - 2 meeting carries): rare
-  // for random limbs, common for runs of nines.
   if (_mm256_testz_si256(over, over) == 0) {
     Limb carry = 0;
     for (std::size_t k = 0; k < rn; ++k) {
@@ -297,10 +309,8 @@ LONGHAND_AVX2 void MulBlocks(Limb* r, const Limb* x, std::size_t xn, const Limb*
   const std::size_t rn = xn + yn;
   const std::size_t columns = RoundUp(rn, kBlock);
   const std::uint64_t* yw = Widen(y, yn, scratch);
-  std::uint64_t* d0 = scratch + 2 * kPad + yn;
-  std::uint64_t* d1 = d0 + columns;
-  std::uint64_t* d2 = d1 + columns + 1;
-  d1[0] = d2[0] = d2[1] = 0;
+  std::uint64_t* hi = scratch + 2 * kPad + yn;
+  std::uint64_t* lo = hi + columns;
   Sums t;
   for (std::size_t k0 = 0; k0 < columns; k0 += kBlock) {
     // The rows with a product in the block: k0 - i < yn and i < k0 + kBlock.
@@ -312,9 +322,9 @@ LONGHAND_AVX2 void MulBlocks(Limb* r, const Limb* x, std::size_t xn, const Limb*
       AddRows(t, x, g, std::min(to, g + kRowsPerCarry), yw + k0);
       SplitRows(t);
     }
-    StoreDigits(t, d0 + k0, d1 + k0, d2 + k0);
+    StoreSums(t, hi + k0, lo + k0);
   }
-  AddDigits(r, rn, d0, d1, d2);
+  Normalize(r, rn, hi, lo);
 }
 
 // r[0..2n) = a^2 for 1 <= n <= kMaxRows.
@@ -322,10 +332,8 @@ LONGHAND_AVX2 void SqrBlocks(Limb* r, const Limb* a, std::size_t n, std::uint64_
   const std::size_t rn = 2 * n;
   const std::size_t columns = RoundUp(rn, kBlock);
   const std::uint64_t* aw = Widen(a, n, scratch);
-  std::uint64_t* d0 = scratch + 2 * kPad + n;
-  std::uint64_t* d1 = d0 + columns;
-  std::uint64_t* d2 = d1 + columns + 1;
-  d1[0] = d2[0] = d2[1] = 0;
+  std::uint64_t* hi = scratch + 2 * kPad + n;
+  std::uint64_t* lo = hi + columns;
   const __m256i low = Set64(0xFFFF'FFFF);
   Sums t;
   for (std::size_t k0 = 0; k0 < columns; k0 += kBlock) {
@@ -355,9 +363,9 @@ LONGHAND_AVX2 void SqrBlocks(Limb* r, const Limb* a, std::size_t n, std::uint64_
       t.lo[c] = _mm256_add_epi64(_mm256_add_epi64(t.lo[c], t.lo[c]), _mm256_and_si256(sq, low));
       t.hi[c] = _mm256_add_epi64(_mm256_add_epi64(t.hi[c], t.hi[c]), _mm256_srli_epi64(sq, 32));
     }
-    StoreDigits(t, d0 + k0, d1 + k0, d2 + k0);
+    StoreSums(t, hi + k0, lo + k0);
   }
-  AddDigits(r, rn, d0, d1, d2);
+  Normalize(r, rn, hi, lo);
 }
 #endif
 
