@@ -115,10 +115,12 @@ LONGHAND_AVX2_INLINE __m256i Set64(std::uint64_t x) {
   return _mm256_set1_epi64x(static_cast<long long>(x));
 }
 
-// Lanes below 2^52 as doubles, exactly.
-LONGHAND_AVX2_INLINE __m256d ToDouble(__m256i x) {
-  const __m256d two52 = _mm256_set1_pd(0x1p52);
-  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(x, _mm256_castpd_si256(two52))), two52);
+// The bits of the double 2^52: they plus an integer v < 2^52 are the double 2^52 + v.
+constexpr std::uint64_t kTwo52 = 0x4330'0000'0000'0000;
+
+// Lanes kTwo52 + v (v < 2^52) as the doubles v, exactly.
+LONGHAND_AVX2_INLINE __m256d FromBiased(__m256i x) {
+  return _mm256_sub_pd(_mm256_castsi256_pd(x), _mm256_set1_pd(0x1p52));
 }
 
 // The nearest integers to lanes in [0, 2^51).
@@ -130,7 +132,7 @@ LONGHAND_AVX2_INLINE __m256i ToInteger(__m256d x) {
 // For q and d with q kBase + d = v, q = floor(v / kBase) or one more, so that d lies in
 // [-kBase, kBase) (its low 32 bits are enough): q and d become the quotient and the remainder
 // (d below kBase, its high 32 bits cleared).
-LONGHAND_AVX2_INLINE void CorrectDown(__m256i& q, __m256i& d) {
+LONGHAND_AVX2_INLINE void CorrectDown32(__m256i& q, __m256i& d) {
   const __m256i below32 = _mm256_cmpgt_epi32(_mm256_setzero_si256(), d);
   const __m256i below = _mm256_shuffle_epi32(below32, _MM_SHUFFLE(2, 2, 0, 0));
   d = _mm256_and_si256(_mm256_add_epi32(d, _mm256_and_si256(below, Set64(kBase))),
@@ -138,28 +140,33 @@ LONGHAND_AVX2_INLINE void CorrectDown(__m256i& q, __m256i& d) {
   q = _mm256_add_epi64(q, below);
 }
 
-// v = hi 2^32 + lo (hi, lo < 2^51, v / kBase < 2^50) as q kBase + d with d < kBase. The
-// estimate of v / kBase in double precision lies within v / kBase * 2^-51 < 1/2 of it, so its
-// nearest integer is floor(v / kBase) or one more.
-LONGHAND_AVX2_INLINE void DivBase(__m256i hi, __m256i lo, __m256i& q, __m256i& d) {
-  const __m256d estimate =
-      _mm256_add_pd(_mm256_mul_pd(ToDouble(hi), _mm256_set1_pd(4294967296.0 / kBase)),
-                    _mm256_mul_pd(ToDouble(lo), _mm256_set1_pd(1.0 / kBase)));
-  q = ToInteger(estimate);
-  // v - q kBase modulo 2^32 is lo - q kBase modulo 2^32.
-  d = _mm256_sub_epi64(lo, _mm256_mul_epu32(q, Set64(kBase)));
-  CorrectDown(q, d);
+// The same for d exact in 64 bits.
+LONGHAND_AVX2_INLINE void CorrectDown64(__m256i& q, __m256i& d) {
+  const __m256i below = _mm256_cmpgt_epi64(_mm256_setzero_si256(), d);
+  d = _mm256_add_epi64(d, _mm256_and_si256(below, Set64(kBase)));
+  q = _mm256_add_epi64(q, below);
 }
 
-// v < 2^50 as q kBase + d with d < kBase (q < 2^21).
-LONGHAND_AVX2_INLINE void DivBaseShort(__m256i v, __m256i& q, __m256i& d) {
-  q = ToInteger(_mm256_mul_pd(ToDouble(v), _mm256_set1_pd(1.0 / kBase)));
-  d = _mm256_sub_epi64(v, _mm256_mul_epu32(q, Set64(kBase)));
-  CorrectDown(q, d);
+// v = hi 2^32 + lo (hi, lo < 2^51, v / kBase < 2^46; the lanes hold kTwo52 + hi and
+// kTwo52 + lo) as d2 kBase^2 + d1 kBase + d0 with d0, d1 < kBase. The estimate e of v / kBase
+// in double precision lies within v / kBase 2^-51 < 2^-5 of it, so its nearest integer is
+// q = floor(v / kBase) or one more, and that of e / kBase is floor(q / kBase) or one more.
+LONGHAND_AVX2_INLINE void CutColumns(__m256i hi, __m256i lo, __m256i& d0, __m256i& d1,
+                                     __m256i& d2) {
+  const __m256d e =
+      _mm256_add_pd(_mm256_mul_pd(FromBiased(hi), _mm256_set1_pd(4294967296.0 / kBase)),
+                    _mm256_mul_pd(FromBiased(lo), _mm256_set1_pd(1.0 / kBase)));
+  __m256i q = ToInteger(e);
+  // v - q kBase modulo 2^32 is lo - q kBase modulo 2^32.
+  d0 = _mm256_sub_epi64(lo, _mm256_mul_epu32(q, Set64(kBase)));
+  CorrectDown32(q, d0);
+  d2 = ToInteger(_mm256_mul_pd(e, _mm256_set1_pd(1.0 / kBase)));
+  d1 = _mm256_sub_epi64(q, _mm256_mul_epu32(d2, Set64(kBase)));
+  CorrectDown64(d2, d1);
 }
 
 // A block's column sums: s for the rows of the current group, hi 2^32 + lo for the groups
-// before.
+// before, each lane of hi and lo plus kTwo52 (Normalize reads them as doubles).
 struct Sums {
   __m256i s[4];
   __m256i hi[4];
@@ -207,8 +214,8 @@ LONGHAND_AVX2_INLINE void ClearRows(Sums& t) {
 LONGHAND_AVX2_INLINE void ClearBlock(Sums& t) {
 #pragma GCC unroll 4
   for (std::size_t c = 0; c < 4; ++c) {
-    t.hi[c] = _mm256_setzero_si256();
-    t.lo[c] = _mm256_setzero_si256();
+    t.hi[c] = Set64(kTwo52);
+    t.lo[c] = Set64(kTwo52);
   }
 }
 
@@ -231,26 +238,25 @@ LONGHAND_AVX2_INLINE void StoreSums(const Sums& t, std::uint64_t* hi, std::uint6
   }
 }
 
-// r[0..rn) = the sum of (hi[k] 2^32 + lo[k]) kBase^k for k < RoundUp(rn, 16). Each column
-// v = d0 + d1 kBase + d2 kBase^2 with d0, d1 < kBase is cut on its own (d2 < 2^21), and the
-// digits kBase^k (d0[k] + d1[k - 1] + d2[k - 2]), below 3 kBase, are carried with carries of
-// at most 2 from one column to the next, assumed to end there: a column that a carry brings to
-// kBase (rare for random limbs, common for runs of nines) is carried on afterwards.
+// r[0..rn) = the sum of (hi[k] 2^32 + lo[k]) kBase^k for k < RoundUp(rn, 16), each word
+// plus kTwo52. Each column v = d0 + d1 kBase + d2 kBase^2 with d0, d1 < kBase is cut on its
+// own (d2 < 2^21), and the digits kBase^k (d0[k] + d1[k - 1] + d2[k - 2]), below 3 kBase, are
+// carried with carries of at most 2 from one column to the next, assumed to end there: a
+// column that a carry brings to kBase (rare for random limbs, common for runs of nines) is
+// carried on afterwards.
 LONGHAND_AVX2 void Normalize(Limb* r, std::size_t rn, const std::uint64_t* hi,
                              const std::uint64_t* lo) {
   const __m256i base = Set64(kBase);
   const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
   // The last vector's d1, d2 and carries with their lanes moved up by one, two and one.
   __m256i d1_up = _mm256_setzero_si256(), d2_up = d1_up, carries_up = d1_up;
-  __m256i over = _mm256_setzero_si256();
+  __m256i over = _mm256_setzero_si256();  // the largest limb written
   for (std::size_t k0 = 0; k0 < rn; k0 += 16) {
     // Four vectors of columns cut side by side (a long chain of latencies each), then added.
     __m256i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
     for (std::size_t c = 0; c < 4; ++c) {
-      __m256i q;
-      DivBase(Load(hi + k0 + 4 * c), Load(lo + k0 + 4 * c), q, d0[c]);
-      DivBaseShort(q, d2[c], d1[c]);
+      CutColumns(Load(hi + k0 + 4 * c), Load(lo + k0 + 4 * c), d0[c], d1[c], d2[c]);
     }
 #pragma GCC unroll 4
     for (std::size_t c = 0; c < 4; ++c) {
@@ -271,7 +277,7 @@ LONGHAND_AVX2 void Normalize(Limb* r, std::size_t rn, const std::uint64_t* hi,
       const __m256i carry_next = _mm256_permute4x64_epi64(carry, _MM_SHUFFLE(2, 1, 0, 3));
       const __m256i x = _mm256_add_epi64(w, _mm256_blend_epi32(carry_next, carries_up, 0x03));
       carries_up = carry_next;
-      over = _mm256_or_si256(over, _mm256_cmpgt_epi64(x, Set64(kBase - 1)));
+      over = _mm256_max_epu32(over, x);
       const __m128i limbs = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(x, pick));
       if (k + 4 <= rn) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(r + k), limbs);
@@ -282,7 +288,8 @@ LONGHAND_AVX2 void Normalize(Limb* r, std::size_t rn, const std::uint64_t* hi,
       }
     }
   }
-  if (_mm256_testz_si256(over, over) == 0) {
+  const __m256i reached = _mm256_cmpgt_epi32(over, _mm256_set1_epi32(kBase - 1));
+  if (_mm256_testz_si256(reached, reached) == 0) {
     Limb carry = 0;
     for (std::size_t k = 0; k < rn; ++k) {
       const Limb x = r[k] + carry;
@@ -360,8 +367,10 @@ LONGHAND_AVX2 void SqrBlocks(Limb* r, const Limb* a, std::size_t n, std::uint64_
       const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aw + (k0 + 4 * c) / 2));
       const __m256i d = _mm256_cvtepu32_epi64(pair);  // a[m], 0, a[m + 1], 0 for m = (k0 + 4c) / 2
       const __m256i sq = _mm256_mul_epu32(d, d);
-      t.lo[c] = _mm256_add_epi64(_mm256_add_epi64(t.lo[c], t.lo[c]), _mm256_and_si256(sq, low));
-      t.hi[c] = _mm256_add_epi64(_mm256_add_epi64(t.hi[c], t.hi[c]), _mm256_srli_epi64(sq, 32));
+      const __m256i lo2 = _mm256_add_epi64(t.lo[c], _mm256_sub_epi64(t.lo[c], Set64(kTwo52)));
+      const __m256i hi2 = _mm256_add_epi64(t.hi[c], _mm256_sub_epi64(t.hi[c], Set64(kTwo52)));
+      t.lo[c] = _mm256_add_epi64(lo2, _mm256_and_si256(sq, low));
+      t.hi[c] = _mm256_add_epi64(hi2, _mm256_srli_epi64(sq, 32));
     }
     StoreSums(t, hi + k0, lo + k0);
   }
