@@ -188,22 +188,38 @@ LONGHAND_AVX2_INLINE void AddRows(Sums& t, const Limb* x, std::size_t from, std:
   }
 }
 
-// The same for the square's rows near the diagonal: only the products of columns k > 2i.
-// column[c] holds the columns k0 + 4c + lane.
-LONGHAND_AVX2_INLINE void AddRowsAboveDiagonal(Sums& t, const Limb* x, std::size_t from,
-                                               std::size_t to, const std::uint64_t* yk,
-                                               const __m256i* column) {
-  for (std::size_t i = from; i < to; ++i) {
-    const __m256i xi = _mm256_set1_epi32(static_cast<int>(x[i]));
-    const __m256i twice = Set64(2 * i);
-    const std::uint64_t* p = yk - i;
+// The square's row i = k0 / 2 + e of the block at k0 (e < 8): only its products a[i] a[j] for
+// j = k - i > i, in the columns k > 2i = k0 + 2e: none in the vectors c < e / 2, those of the
+// lanes above 2e - 4 (e / 2) (1 to 3 for even e, 3 for odd e) in vector e / 2, and every lane
+// of the vectors above.
+template <std::size_t e>
+LONGHAND_AVX2_INLINE void AddDiagonalRow(Sums& t, const Limb* x, std::size_t i,
+                                         const std::uint64_t* yk) {
+  constexpr std::size_t c0 = e / 2;
+  const __m256i xi = _mm256_set1_epi32(static_cast<int>(x[i]));
+  const std::uint64_t* p = yk - i;
+  const __m256i above =
+      e % 2 == 0 ? _mm256_setr_epi64x(0, -1, -1, -1) : _mm256_setr_epi64x(0, 0, 0, -1);
+  t.s[c0] =
+      _mm256_add_epi64(t.s[c0], _mm256_and_si256(above, _mm256_mul_epu32(xi, Load(p + 4 * c0))));
 #pragma GCC unroll 4
-    for (std::size_t c = 0; c < 4; ++c) {
-      const __m256i y = Load(p + 4 * c);
-      const __m256i above = _mm256_cmpgt_epi64(column[c], twice);
-      t.s[c] = _mm256_add_epi64(t.s[c], _mm256_and_si256(above, _mm256_mul_epu32(xi, y)));
-    }
+  for (std::size_t c = c0 + 1; c < 4; ++c) {
+    t.s[c] = _mm256_add_epi64(t.s[c], _mm256_mul_epu32(xi, Load(p + 4 * c)));
   }
+}
+
+// The rows k0 / 2 + e below n (AddDiagonalRow).
+LONGHAND_AVX2_INLINE void AddDiagonalRows(Sums& t, const Limb* x, std::size_t n, std::size_t k0,
+                                          const std::uint64_t* yk) {
+  const std::size_t i = k0 / 2;
+  if (i < n) AddDiagonalRow<0>(t, x, i, yk);
+  if (i + 1 < n) AddDiagonalRow<1>(t, x, i + 1, yk);
+  if (i + 2 < n) AddDiagonalRow<2>(t, x, i + 2, yk);
+  if (i + 3 < n) AddDiagonalRow<3>(t, x, i + 3, yk);
+  if (i + 4 < n) AddDiagonalRow<4>(t, x, i + 4, yk);
+  if (i + 5 < n) AddDiagonalRow<5>(t, x, i + 5, yk);
+  if (i + 6 < n) AddDiagonalRow<6>(t, x, i + 6, yk);
+  if (i + 7 < n) AddDiagonalRow<7>(t, x, i + 7, yk);
 }
 
 LONGHAND_AVX2_INLINE void ClearRows(Sums& t) {
@@ -344,23 +360,20 @@ LONGHAND_AVX2 void SqrBlocks(Limb* r, const Limb* a, std::size_t n, std::uint64_
   const __m256i low = Set64(0xFFFF'FFFF);
   Sums t;
   for (std::size_t k0 = 0; k0 < columns; k0 += kBlock) {
-    // The products a[i] a[j] for i < j, j = k - i: rows from k0 - i < n up to the last with a
-    // column k > 2i in the block; rows with 2i < k0 have j > i in every column.
+    // The products a[i] a[j] for i < j, j = k - i: the rows from k0 - i < n with 2i < k0 have
+    // j > i in every column; the eight rows from k0 / 2 on have the diagonal in the block (a
+    // group of their own).
     const std::size_t from = k0 + 1 > n ? k0 + 1 - n : 0;
-    const std::size_t to = std::min(n, (k0 + kBlock) / 2);
-    const std::size_t below = std::min(to, (k0 + 1) / 2);
-    __m256i column[4];
-    for (std::size_t c = 0; c < 4; ++c) {
-      column[c] = _mm256_add_epi64(Set64(k0 + 4 * c), _mm256_setr_epi64x(0, 1, 2, 3));
-    }
+    const std::size_t below = std::min(n, k0 / 2);
     ClearBlock(t);
-    for (std::size_t g = from; g < to; g += kRowsPerCarry) {
-      const std::size_t end = std::min(to, g + kRowsPerCarry);
+    for (std::size_t g = from; g < below; g += kRowsPerCarry) {
       ClearRows(t);
-      AddRows(t, a, g, std::min(end, below), aw + k0);
-      AddRowsAboveDiagonal(t, a, std::max(g, below), end, aw + k0, column);
+      AddRows(t, a, g, std::min(below, g + kRowsPerCarry), aw + k0);
       SplitRows(t);
     }
+    ClearRows(t);
+    AddDiagonalRows(t, a, n, k0, aw + k0);
+    SplitRows(t);
     // Twice the sums, and the squares a[k / 2]^2 in the even columns.
 #pragma GCC unroll 4
     for (std::size_t c = 0; c < 4; ++c) {
