@@ -14,6 +14,8 @@ namespace magnitude::cutoffs {
 
 inline constexpr std::size_t kKaratsubaMul = 4;
 inline constexpr std::size_t kKaratsubaSqr = 6;
+inline constexpr std::size_t kKaratsubaMulPortable = 4;
+inline constexpr std::size_t kKaratsubaSqrPortable = 6;
 inline constexpr std::size_t kNttMul = 24;
 inline constexpr std::size_t kNttSqr = 28;
 inline constexpr std::size_t kNttThreads = 64;
@@ -37,13 +39,21 @@ inline constexpr std::size_t kCarryFollowDigits = 70;
 
 #else
 
-// Schoolbook below, Karatsuba from here (shorter operand, limbs). One Karatsuba level over
-// schoolbook halves first beats the vectorised schoolbook at 84-118 limbs
+// Schoolbook below, Karatsuba from here (shorter operand, limbs), with the schoolbook's AVX2
+// column blocks. One Karatsuba level over schoolbook halves (measured with this cut-off raised
+// to 256) is 1.07 times the schoolbook at 328 limbs (9.6 against 9.0 us) and first breaks even
+// at about 416, past kNttMul: the schoolbook takes every product below the transform
 // (BM_MulSchoolbook / BM_MulKaratsuba).
-inline constexpr std::size_t kKaratsubaMul = 96;
-// The same for squares (a == b): the schoolbook square forms each cross product once, so it
-// holds out longer; crossover at 150-190 limbs (BM_SqrSchoolbook / BM_SqrKaratsuba).
-inline constexpr std::size_t kKaratsubaSqr = 176;
+inline constexpr std::size_t kKaratsubaMul = 330;
+// The same for squares (a == b): one Karatsuba level is still 1.04 times the schoolbook square
+// at 680 limbs (20.6 against 19.8 us), so the schoolbook takes every square below kNttSqr
+// (BM_SqrSchoolbook / BM_SqrKaratsuba).
+inline constexpr std::size_t kKaratsubaSqr = 680;
+// The same without AVX2 (the portable rows of 64-bit sums, carried every 18 rows): one
+// Karatsuba level beats them from about 100 limbs (0.95 of the time at 108, 0.86 at 152;
+// LONGHAND_VECTOR=0). The square's value is the one measured before the column blocks.
+inline constexpr std::size_t kKaratsubaMulPortable = 96;
+inline constexpr std::size_t kKaratsubaSqrPortable = 176;
 // Karatsuba below, the transform from here (shorter operand, limbs). The transform's cost is a
 // staircase (its length is the power of two at or above an + bn - 1 points: 512 points up to
 // 256 limbs, 1024 up to 512); with the AVX2 stages and cached roots it already wins at 200-256
