@@ -100,11 +100,12 @@ inline constexpr std::size_t kFftSideBySide = std::size_t{1} << 21;
 inline constexpr std::size_t kFftStream = std::size_t{1} << 19;
 // The shorter operand from which a product with a much longer one (at least four times) goes
 // to the transform in pieces instead of schoolbook or Karatsuba pieces: with the short operand
-// transformed once for every piece, 10^7 digits times 64 limbs take 43 ms in transform pieces
-// and 42 ms in schoolbook pieces, 72 limbs 44 against 47 ms, 88 limbs 45 against 56 ms
-// (MulAny on 1111112 limbs, one thread); 10^7 x 10^3 digits (112 limbs) took 115 ms in
-// Karatsuba pieces and takes 44 ms (BM_MulShape).
-inline constexpr std::size_t kFftNarrow = 72;
+// transformed once for every piece and the schoolbook's AVX2 column blocks, 10^7 digits
+// (1111112 limbs) times 104 limbs take 12.6 ms in transform pieces and 11.3 ms in schoolbook
+// pieces, 112 limbs 12.8 against 12.5 ms, 116 limbs 12.7 against 13.7 ms, 136 limbs 12.7
+// against 14.6 ms (MulAny, one thread; the transform pieces cost about the same from 64 to
+// 320 limbs). Before the column blocks the schoolbook pieces lost from 72 limbs.
+inline constexpr std::size_t kFftNarrow = 116;
 // The longest transform buffer kept between products for the next one (10^7-digit products
 // need 36 MiB); longer ones go back to the system.
 inline constexpr std::size_t kFftKeepBytes = std::size_t{64} << 20;
