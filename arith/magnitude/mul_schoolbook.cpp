@@ -3,9 +3,9 @@
 //    columns in blocks of 16, four vectors of four 64-bit sums that stay in registers while
 //    every row of the shorter operand adds its products to them (the longer operand widened
 //    to 64-bit lanes once, so each row's loads are plain loads), 18 rows at a time, then split
-//    at bit 32 into two sums that cannot overflow. Each block is then cut into base-kBase
-//    digits on its own, and one pass over all columns adds the digits up with carries of at
-//    most 2, independent per column but for a rare ripple.
+//    at bit 32 into two sums that cannot overflow. One pass over all columns then cuts each
+//    column into base-kBase digits on its own (in double precision, no carry chain) and adds
+//    the digits up with carries of at most 2, independent per column but for a rare ripple.
 //  - The portable loop: rows of products added to 64-bit column sums in memory, carried
 //    through all columns every 18 rows.
 #include <algorithm>

@@ -239,8 +239,9 @@ Natural EdgeLimbs(Operands& gen, std::size_t n) {
   return x;
 }
 
-// Every pair of lengths up to 64 limbs, and every length up to 200 with itself, one limb and a
-// longer partner, on random limbs, all nines and edge limbs, squares included, against GMP:
+// Every pair of lengths up to 64 limbs, every length up to 200 with itself, one limb and a
+// longer partner, and a few longest ones, on random limbs, all nines and edge limbs, squares
+// included, against GMP:
 // the schoolbook's blocks of columns, its groups of rows and its last limbs fall at every
 // offset, and the nines meet the largest column sums.
 TEST(SchoolbookTest, EveryLengthMatchesGmp) {
@@ -255,6 +256,11 @@ TEST(SchoolbookTest, EveryLengthMatchesGmp) {
     pairs.emplace(n, n);
     pairs.emplace(n, 1);
     pairs.emplace(n, n + 37);
+  }
+  // The longest the ladder gives the schoolbook (below the transform's cut-offs), whose
+  // columns add up the most groups of rows.
+  for (const auto& pair : {std::pair<std::size_t, std::size_t>{329, 329}, {329, 512}, {679, 679}}) {
+    pairs.insert(pair);
   }
   for (const auto& [an, bn] : pairs) {
     const Natural as[] = {gen.Limbs(an), gen.Limbs(an, true), EdgeLimbs(gen, an)};
