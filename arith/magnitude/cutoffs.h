@@ -44,7 +44,7 @@ inline constexpr std::size_t kCarryFollowDigits = 70;
 // to 256) is 1.07 times the schoolbook at 328 limbs (9.6 against 9.0 us) and first breaks even
 // at about 416, past kNttMul: the schoolbook takes every product below the transform
 // (BM_MulSchoolbook / BM_MulKaratsuba).
-inline constexpr std::size_t kKaratsubaMul = 330;
+inline constexpr std::size_t kKaratsubaMul = 400;
 // The same for squares (a == b): one Karatsuba level is still 1.04 times the schoolbook square
 // at 680 limbs (20.6 against 19.8 us), so the schoolbook takes every square below kNttSqr
 // (BM_SqrSchoolbook / BM_SqrKaratsuba).
@@ -54,11 +54,13 @@ inline constexpr std::size_t kKaratsubaSqr = 680;
 // LONGHAND_VECTOR=0). The square's value is the one measured before the column blocks.
 inline constexpr std::size_t kKaratsubaMulPortable = 96;
 inline constexpr std::size_t kKaratsubaSqrPortable = 176;
-// Karatsuba below, the transform from here (shorter operand, limbs). The transform's cost is a
-// staircase (its length is the power of two at or above an + bn - 1 points: 512 points up to
-// 256 limbs, 1024 up to 512); with the AVX2 stages and cached roots it already wins at 200-256
-// limbs, loses just past 256 and wins for good from 330 (BM_MulKaratsuba / BM_MulNtt).
-inline constexpr std::size_t kNttMul = 330;
+// The schoolbook (or Karatsuba) below, the transform from here (shorter operand, limbs). With
+// the schoolbook's column blocks, n x n limbs cost 9.0 us at 325 limbs by the schoolbook against
+// 11.9 by the transform at 332, 12.9 at 396 against 13.9 at 404, and the two meet at about 412
+// (BM_MulSweep, one thread, least of three interleaved runs of builds with this cut-off at 330,
+// 400 and 480); no step from one to the other. Without AVX2 (LONGHAND_VECTOR=0), Karatsuba
+// against the integer transform: 27.8 against 47.8 us at 332 limbs, 37.0 against 56.1 at 397.
+inline constexpr std::size_t kNttMul = 400;
 // The same for squares (one forward transform per prime instead of two): the square transform
 // wins at 400-512 limbs, loses at 513-660 and wins for good from 680 (BM_SqrKaratsuba /
 // BM_SqrNtt).

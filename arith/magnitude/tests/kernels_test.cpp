@@ -259,7 +259,7 @@ TEST(SchoolbookTest, EveryLengthMatchesGmp) {
   }
   // The longest the ladder gives the schoolbook (below the transform's cut-offs), whose
   // columns add up the most groups of rows.
-  for (const auto& pair : {std::pair<std::size_t, std::size_t>{329, 329}, {329, 512}, {679, 679}}) {
+  for (const auto& pair : {std::pair<std::size_t, std::size_t>{399, 399}, {399, 512}, {679, 679}}) {
     pairs.insert(pair);
   }
   for (const auto& [an, bn] : pairs) {
