@@ -102,12 +102,17 @@ void ShapeArgs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_MulShape)->Apply(ShapeArgs);
 
-// The product's cost against its length, n digits times n digits in steps of a few percent
-// (LONGHAND_SWEEP="FROM,TO,PERCENT" in the environment registers it; off by default).
+// The product's cost against its length, n digits times n digits in steps of a few percent,
+// and the square's (LONGHAND_SWEEP="FROM,TO,PERCENT" in the environment registers them; off by
+// default).
 void BM_MulSweep(benchmark::State& state) {
   const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
   const Natural b = magnitude::FromDigits(RandomDigits(Digits(state), 4));
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, b));
+}
+void BM_SquareSweep(benchmark::State& state) {
+  const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
+  for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, a));
 }
 const bool kSweepRegistered = [] {
   const char* env = std::getenv("LONGHAND_SWEEP");
@@ -116,9 +121,11 @@ const bool kSweepRegistered = [] {
   if (std::sscanf(env, "%lf,%lf,%lf", &from, &to, &percent) != 3 || from < 1 || percent <= 0) {
     return false;
   }
-  auto* b = benchmark::RegisterBenchmark("BM_MulSweep", BM_MulSweep);
-  for (double n = from; n <= to; n *= 1 + percent / 100) b->Arg(static_cast<std::int64_t>(n));
-  b->Unit(benchmark::kMillisecond);
+  for (auto* b : {benchmark::RegisterBenchmark("BM_MulSweep", BM_MulSweep),
+                  benchmark::RegisterBenchmark("BM_SquareSweep", BM_SquareSweep)}) {
+    for (double n = from; n <= to; n *= 1 + percent / 100) b->Arg(static_cast<std::int64_t>(n));
+    b->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 
@@ -234,7 +241,7 @@ void BM_SqrSchoolbook(benchmark::State& state) {
   const std::size_t n = Limbs(state);
   const Natural a = RandomLimbs(n, 8);
   std::vector<Limb> r(2 * n);
-  std::vector<std::uint64_t> scratch(2 * n);
+  std::vector<std::uint64_t> scratch(kernels::SqrSchoolbookScratch(n));
   for (auto _ : state) {
     kernels::SqrSchoolbook(r.data(), a.data(), n, scratch.data());
     benchmark::DoNotOptimize(r.data());

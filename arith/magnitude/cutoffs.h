@@ -14,6 +14,8 @@ namespace magnitude::cutoffs {
 
 inline constexpr std::size_t kKaratsubaMul = 4;
 inline constexpr std::size_t kKaratsubaSqr = 6;
+inline constexpr std::size_t kKaratsubaMulPortable = 4;
+inline constexpr std::size_t kKaratsubaSqrPortable = 6;
 inline constexpr std::size_t kNttMul = 24;
 inline constexpr std::size_t kNttSqr = 28;
 inline constexpr std::size_t kNttThreads = 64;
@@ -37,18 +39,28 @@ inline constexpr std::size_t kCarryFollowDigits = 70;
 
 #else
 
-// Schoolbook below, Karatsuba from here (shorter operand, limbs). One Karatsuba level over
-// schoolbook halves first beats the vectorised schoolbook at 84-118 limbs
+// Schoolbook below, Karatsuba from here (shorter operand, limbs), with the schoolbook's AVX2
+// column blocks. One Karatsuba level over schoolbook halves (measured with this cut-off raised
+// to 256) is 1.07 times the schoolbook at 328 limbs (9.6 against 9.0 us) and first breaks even
+// at about 416, past kNttMul: the schoolbook takes every product below the transform
 // (BM_MulSchoolbook / BM_MulKaratsuba).
-inline constexpr std::size_t kKaratsubaMul = 96;
-// The same for squares (a == b): the schoolbook square forms each cross product once, so it
-// holds out longer; crossover at 150-190 limbs (BM_SqrSchoolbook / BM_SqrKaratsuba).
-inline constexpr std::size_t kKaratsubaSqr = 176;
-// Karatsuba below, the transform from here (shorter operand, limbs). The transform's cost is a
-// staircase (its length is the power of two at or above an + bn - 1 points: 512 points up to
-// 256 limbs, 1024 up to 512); with the AVX2 stages and cached roots it already wins at 200-256
-// limbs, loses just past 256 and wins for good from 330 (BM_MulKaratsuba / BM_MulNtt).
-inline constexpr std::size_t kNttMul = 330;
+inline constexpr std::size_t kKaratsubaMul = 400;
+// The same for squares (a == b): one Karatsuba level is still 1.04 times the schoolbook square
+// at 680 limbs (20.6 against 19.8 us), so the schoolbook takes every square below kNttSqr
+// (BM_SqrSchoolbook / BM_SqrKaratsuba).
+inline constexpr std::size_t kKaratsubaSqr = 680;
+// The same without AVX2 (the portable rows of 64-bit sums, carried every 18 rows): one
+// Karatsuba level beats them from about 100 limbs (0.95 of the time at 108, 0.86 at 152;
+// LONGHAND_VECTOR=0). The square's value is the one measured before the column blocks.
+inline constexpr std::size_t kKaratsubaMulPortable = 96;
+inline constexpr std::size_t kKaratsubaSqrPortable = 176;
+// The schoolbook (or Karatsuba) below, the transform from here (shorter operand, limbs). With
+// the schoolbook's column blocks, n x n limbs cost 9.0 us at 325 limbs by the schoolbook against
+// 11.9 by the transform at 332, 12.9 at 396 against 13.9 at 404, and the two meet at about 412
+// (BM_MulSweep, one thread, least of three interleaved runs of builds with this cut-off at 330,
+// 400 and 480); no step from one to the other. Without AVX2 (LONGHAND_VECTOR=0), Karatsuba
+// against the integer transform: 27.8 against 47.8 us at 332 limbs, 37.0 against 56.1 at 397.
+inline constexpr std::size_t kNttMul = 400;
 // The same for squares (one forward transform per prime instead of two): the square transform
 // wins at 400-512 limbs, loses at 513-660 and wins for good from 680 (BM_SqrKaratsuba /
 // BM_SqrNtt).
@@ -90,11 +102,12 @@ inline constexpr std::size_t kFftSideBySide = std::size_t{1} << 21;
 inline constexpr std::size_t kFftStream = std::size_t{1} << 19;
 // The shorter operand from which a product with a much longer one (at least four times) goes
 // to the transform in pieces instead of schoolbook or Karatsuba pieces: with the short operand
-// transformed once for every piece, 10^7 digits times 64 limbs take 43 ms in transform pieces
-// and 42 ms in schoolbook pieces, 72 limbs 44 against 47 ms, 88 limbs 45 against 56 ms
-// (MulAny on 1111112 limbs, one thread); 10^7 x 10^3 digits (112 limbs) took 115 ms in
-// Karatsuba pieces and takes 44 ms (BM_MulShape).
-inline constexpr std::size_t kFftNarrow = 72;
+// transformed once for every piece and the schoolbook's AVX2 column blocks, 10^7 digits
+// (1111112 limbs) times 104 limbs take 12.6 ms in transform pieces and 11.3 ms in schoolbook
+// pieces, 112 limbs 12.8 against 12.5 ms, 116 limbs 12.7 against 13.7 ms, 136 limbs 12.7
+// against 14.6 ms (MulAny, one thread; the transform pieces cost about the same from 64 to
+// 320 limbs). Before the column blocks the schoolbook pieces lost from 72 limbs.
+inline constexpr std::size_t kFftNarrow = 116;
 // The longest transform buffer kept between products for the next one (10^7-digit products
 // need 36 MiB); longer ones go back to the system.
 inline constexpr std::size_t kFftKeepBytes = std::size_t{64} << 20;

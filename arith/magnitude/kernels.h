@@ -40,12 +40,16 @@ Limb MulLimb(Limb* r, const Limb* a, std::size_t n, Limb m, Limb carry_in = 0);
 // ---- Multiplication: r[0..an+bn) = a * b, r not overlapping a or b. ----
 // a == b with an == bn (the same span) is a square, which some rungs compute faster.
 
-// Schoolbook, rows of products accumulated in 64-bit columns. Any an, bn >= 1.
+// Schoolbook, products of limbs summed in 64-bit columns. Any an, bn >= 1.
 // Scratch: MulSchoolbookScratch(an, bn) words of 64 bits.
-std::size_t MulSchoolbookScratch(std::size_t an, std::size_t bn);
+constexpr std::size_t MulSchoolbookScratch(std::size_t an, std::size_t bn) {
+  return (an > bn ? an : bn) + 2 * (an + bn) + 64;
+}
 void MulSchoolbook(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
                    std::uint64_t* scratch);
-// r[0..2n) = a^2, the products a[i] * a[j] for i != j formed once. Scratch: 2n words.
+// r[0..2n) = a^2, the products a[i] * a[j] for i != j formed once.
+// Scratch: SqrSchoolbookScratch(n) words of 64 bits.
+constexpr std::size_t SqrSchoolbookScratch(std::size_t n) { return MulSchoolbookScratch(n, n); }
 void SqrSchoolbook(Limb* r, const Limb* a, std::size_t n, std::uint64_t* scratch);
 
 // Karatsuba, one level: three products of half size, each through MulRec. Needs

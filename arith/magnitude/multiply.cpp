@@ -1,5 +1,5 @@
 // Multiply and its ladder. The rungs, by the shorter operand's length (cutoffs.h):
-//   mul_schoolbook.cpp  below kKaratsubaMul limbs: rows of limb products in 64-bit columns
+//   mul_schoolbook.cpp  below kKaratsubaMul limbs: limb products summed in 64-bit columns
 //   mul_karatsuba.cpp   below kNttMul: three half-size products, each back through MulRec
 //   mul_fft.cpp         from kNttMul: a three-prime transform in double precision, two limbs a
 //                       point, several threads for long transforms (threads.cpp)
@@ -23,10 +23,32 @@ namespace kernels {
 namespace {
 
 // Limbs of the longer operand per schoolbook piece; a piece's columns live on the stack.
-constexpr std::size_t kSchoolbookPiece = 256;
-constexpr std::size_t kSchoolbookStack = kSchoolbookPiece + cutoffs::kKaratsubaMul;
-static_assert(cutoffs::kKaratsubaSqr <= kSchoolbookStack, "a schoolbook square must fit the stack");
-static_assert(cutoffs::kKaratsubaMul <= kSchoolbookPiece, "pieces must not be shorter than b");
+constexpr std::size_t kSchoolbookPiece = 512;
+static_assert(std::max(cutoffs::kKaratsubaMul, cutoffs::kKaratsubaMulPortable) <= kSchoolbookPiece,
+              "pieces must not be shorter than b");
+
+// The shorter operand from which Karatsuba takes over from the schoolbook: the vector blocks
+// hold out far longer than the portable rows (cutoffs.h).
+std::size_t KaratsubaFrom(bool square) {
+  if (VectorTransformsInUse()) return square ? cutoffs::kKaratsubaSqr : cutoffs::kKaratsubaMul;
+  return square ? cutoffs::kKaratsubaSqrPortable : cutoffs::kKaratsubaMulPortable;
+}
+
+// The schoolbook with its scratch on the stack (in a frame of its own: the other rungs and
+// their recursion do not carry it).
+[[gnu::noinline]] void MulSchoolbookPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b,
+                                          std::size_t bn, bool square) {
+  constexpr std::size_t kMul = std::max(cutoffs::kKaratsubaMul, cutoffs::kKaratsubaMulPortable);
+  constexpr std::size_t kSqr = std::max(cutoffs::kKaratsubaSqr, cutoffs::kKaratsubaSqrPortable);
+  std::array<std::uint64_t,
+             std::max(MulSchoolbookScratch(kSchoolbookPiece, kMul), SqrSchoolbookScratch(kSqr))>
+      columns;
+  if (square) {
+    SqrSchoolbook(r, a, an, columns.data());
+  } else {
+    MulSchoolbook(r, a, an, b, bn, columns.data());
+  }
+}
 
 // For an >= bn: whether the transform rung takes the product.
 bool UseNtt(std::size_t an, std::size_t bn, bool square) {
@@ -98,7 +120,7 @@ std::size_t TransformPiece(std::size_t an, std::size_t bn) {
 
 // For an >= bn: how many limbs of a each piece takes, or an when a is not cut.
 std::size_t PieceLength(std::size_t an, std::size_t bn) {
-  if (bn < cutoffs::kKaratsubaMul && !NarrowTransform(an, bn)) {
+  if (bn < KaratsubaFrom(false) && !NarrowTransform(an, bn)) {
     return std::min(an, kSchoolbookPiece);
   }
   if (UseNtt(bn, bn, false) || UseNtt(an, bn, false)) {
@@ -113,14 +135,8 @@ std::size_t PieceLength(std::size_t an, std::size_t bn) {
 void MulPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn,
               Limb* scratch) {
   const bool square = a == b && an == bn;
-  if (bn < (square ? cutoffs::kKaratsubaSqr : cutoffs::kKaratsubaMul) &&
-      (square || !NarrowTransform(an, bn))) {
-    std::array<std::uint64_t, 2 * kSchoolbookStack> columns;
-    if (square) {
-      SqrSchoolbook(r, a, an, columns.data());
-    } else {
-      MulSchoolbook(r, a, an, b, bn, columns.data());
-    }
+  if (bn < KaratsubaFrom(square) && (square || !NarrowTransform(an, bn))) {
+    MulSchoolbookPiece(r, a, an, b, bn, square);
   } else if (UseNtt(an, bn, square)) {
     if (FftInUse()) {
       MulFft(r, a, an, b, bn);
@@ -134,7 +150,7 @@ void MulPiece(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t
 
 std::size_t PieceScratch(std::size_t an, std::size_t bn) {
   // Whether the piece is a square is not known here, so this covers both kinds when an == bn.
-  const bool small = bn < std::min(cutoffs::kKaratsubaMul, cutoffs::kKaratsubaSqr);
+  const bool small = bn < std::min(KaratsubaFrom(false), KaratsubaFrom(true));
   if (small || (UseNtt(an, bn, false) && (an != bn || UseNtt(an, bn, true)))) return 0;
   return KaratsubaScratch(an, bn);
 }

@@ -207,10 +207,72 @@ TEST(SchoolbookTest, MatchesGmp) {
       EXPECT_EQ(OracleDigits(Schoolbook(a, b)), GmpProduct(a, b)) << an << " x " << bn;
       if (an == bn) {
         Guarded r(2 * an);
-        std::vector<std::uint64_t> scratch(2 * an);
+        std::vector<std::uint64_t> scratch(SqrSchoolbookScratch(an));
         SqrSchoolbook(r.data(), a.data(), an, scratch.data());
         EXPECT_TRUE(r.guards_intact());
         EXPECT_EQ(OracleDigits(r.value()), GmpProduct(a, a)) << an << " squared";
+      }
+    }
+  }
+}
+
+// The schoolbook as a kernel: a square when x and y are the same span.
+void SchoolbookKernel(Limb* r, const Limb* x, std::size_t xn, const Limb* y, std::size_t yn) {
+  std::vector<std::uint64_t> scratch(MulSchoolbookScratch(xn, yn));
+  if (x == y && xn == yn) {
+    SqrSchoolbook(r, x, xn, scratch.data());
+  } else {
+    MulSchoolbook(r, x, xn, y, yn, scratch.data());
+  }
+}
+
+// Limbs among those that make the largest and the most carrying column sums (0, 1, kBase - 2,
+// kBase - 1), with some random ones between.
+Natural EdgeLimbs(Operands& gen, std::size_t n) {
+  const Natural random = gen.Limbs(n);
+  Natural x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Limb edges[] = {0, 1, kBase - 2, kBase - 1, random[i]};
+    x[i] = edges[gen.Between(0, 4)];
+  }
+  if (x.back() == 0) x.back() = kBase - 1;
+  return x;
+}
+
+// Every pair of lengths up to 64 limbs, every length up to 200 with itself, one limb and a
+// longer partner, and a few longest ones, on random limbs, all nines and edge limbs, squares
+// included, against GMP:
+// the schoolbook's blocks of columns, its groups of rows and its last limbs fall at every
+// offset, and the nines meet the largest column sums.
+TEST(SchoolbookTest, EveryLengthMatchesGmp) {
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  std::set<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t an = 1; an <= 64; ++an) {
+    for (std::size_t bn = an; bn <= 64; ++bn) pairs.emplace(an, bn);
+  }
+  for (std::size_t n = 1; n <= 200; ++n) {
+    pairs.emplace(n, n);
+    pairs.emplace(n, 1);
+    pairs.emplace(n, n + 37);
+  }
+  // The longest the ladder gives the schoolbook (below the transform's cut-offs), whose
+  // columns add up the most groups of rows.
+  for (const auto& pair : {std::pair<std::size_t, std::size_t>{399, 399}, {399, 512}, {679, 679}}) {
+    pairs.insert(pair);
+  }
+  for (const auto& [an, bn] : pairs) {
+    const Natural as[] = {gen.Limbs(an), gen.Limbs(an, true), EdgeLimbs(gen, an)};
+    const Natural bs[] = {gen.Limbs(bn), gen.Limbs(bn, true), EdgeLimbs(gen, bn)};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::string want = GmpProductLong(as[k], bs[k]);
+      EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(SchoolbookKernel, as[k], &bs[k]))) == want)
+          << an << " x " << bn << " shape " << k;
+      if (an == bn) {
+        EXPECT_TRUE(testing::Narrow(ToDigits(RunKernel(SchoolbookKernel, as[k], nullptr))) ==
+                    GmpProductLong(as[k], as[k]))
+            << an << " squared, shape " << k;
       }
     }
   }
@@ -347,14 +409,7 @@ TEST(NttTest, PortableLoopsMatchVector) {
   // The schoolbook rows, on lengths around the vector width.
   for (const std::size_t n : std::vector<std::size_t>{1, 3, 7, 8, 9, 17, 40}) {
     const Natural a = gen.Limbs(n + 5, true), b = gen.Limbs(n);
-    auto schoolbook = [](Limb* r, const Limb* x, std::size_t xn, const Limb* y, std::size_t yn) {
-      std::vector<std::uint64_t> scratch(2 * (xn + yn));
-      if (x == y && xn == yn) {
-        SqrSchoolbook(r, x, xn, scratch.data());
-      } else {
-        MulSchoolbook(r, x, xn, y, yn, scratch.data());
-      }
-    };
+    const MulKernel schoolbook = SchoolbookKernel;
     UseVectorTransforms(false);
     const Natural portable = RunKernel(schoolbook, a, &b);
     const Natural portable_sq = RunKernel(schoolbook, b, nullptr);
