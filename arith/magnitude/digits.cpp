@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arith/magnitude/cutoffs.h"
+#include "arith/magnitude/kernels.h"
 #include "arith/magnitude/magnitude.h"
 #include "arith/magnitude/work.h"
 
@@ -142,6 +143,7 @@ Natural FromDigitsOf(std::basic_string_view<Char> digits, std::size_t zeros) {
   const std::size_t limbs = (total + kLimbDigits - 1) / kLimbDigits;
   Natural n;
   n.reserve(limbs);
+  kernels::AskForHugePages(n);
   while (n.size() < limbs) {
     n.resize(std::min(limbs, n.size() + (std::size_t{1} << 20)));
     Checkpoint();

@@ -41,8 +41,7 @@ QuotientRemainder DivMod(const Natural& a, const Natural& b) {
   if (Compare(a, b) < 0) return {Natural{}, a};
   const std::size_t an = a.size();
   const std::size_t bn = b.size();
-  // Sized at construction: resize() on an empty vector trips g++ 12's null-dereference warning.
-  QuotientRemainder out{Natural(an - bn + 1), Natural(bn)};
+  QuotientRemainder out{kernels::ZeroLimbs(an - bn + 1), kernels::ZeroLimbs(bn)};
   kernels::DivRec(out.quotient.data(), out.remainder.data(), a.data(), an, b.data(), bn);
   Trim(out.quotient);
   Trim(out.remainder);
@@ -68,7 +67,7 @@ RoundingQuotient DivRoundGuarded(const Natural& a_times_base, const Natural& b) 
   if (b.size() >= cutoffs::kNewtonDiv && a.size() >= b.size()) {
     // The estimate is within 3 of Q kBase + g: a guard limb at least 4 from 0, from kBase and
     // from one half leaves Q, r != 0 and the rounding as the estimate shows them.
-    Natural q(a.size() - b.size() + 1);
+    Natural q = kernels::ZeroLimbs(a.size() - b.size() + 1);
     if (kernels::DivNewtonEstimate(q.data(), a.data(), a.size(), b.data(), b.size())) {
       const Limb g = q[0];
       constexpr Limb kHalf = kBase / 2;
@@ -80,7 +79,7 @@ RoundingQuotient DivRoundGuarded(const Natural& a_times_base, const Natural& b) 
       }
       // Near a boundary (an exact quotient among them) the remainder settles it: formed from
       // the estimate, without dividing again. The readout stays where the estimate left it.
-      Natural r(b.size());
+      Natural r = kernels::ZeroLimbs(b.size());
       {
         const ProgressStage stage(1.0, 1.0);
         kernels::DivNewtonCorrect(q.data(), r.data(), a.data(), a.size(), b.data(), b.size());

@@ -299,7 +299,7 @@ void MulAny(Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t b
 
 Natural Multiply(const Natural& a, const Natural& b) {
   if (a.empty() || b.empty()) return {};
-  Natural r(a.size() + b.size());
+  Natural r = kernels::ZeroLimbs(a.size() + b.size());
   if (&a == &b) {
     kernels::MulAny(r.data(), a.data(), a.size(), a.data(), a.size());
   } else {

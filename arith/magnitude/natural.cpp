@@ -6,6 +6,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "arith/magnitude/kernels.h"
 #include "arith/magnitude/magnitude.h"
@@ -94,6 +97,29 @@ Limb MulLimb(Limb* r, const Limb* a, std::size_t n, Limb m, Limb carry_in) {
     r[i] = static_cast<Limb>(t - carry * kBase);
   }
   return static_cast<Limb>(carry);
+}
+
+void AskForHugePages(Natural& n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  const std::size_t bytes = n.capacity() * sizeof(Limb);
+  if (bytes < 2 * kHuge) return;
+  // Only the whole huge pages inside the block: the C library keeps its header before it.
+  const auto begin = reinterpret_cast<std::uintptr_t>(n.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)n;
+#endif
+}
+
+Natural ZeroLimbs(std::size_t count) {
+  Natural n;
+  n.reserve(count);
+  AskForHugePages(n);
+  n.resize(count);
+  return n;
 }
 
 void InternalError(const char* what) {
