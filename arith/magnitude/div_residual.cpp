@@ -21,7 +21,10 @@ using Limbs = std::vector<Limb>;
 // Limbs left unset: each buffer below is written whole before it is read.
 using Buffer = std::unique_ptr<Limb[]>;
 Buffer NewLimbs(std::size_t n) {
-  return std::make_unique_for_overwrite<Limb[]>(std::max<std::size_t>(n, 1));
+  n = std::max<std::size_t>(n, 1);
+  Buffer limbs = std::make_unique_for_overwrite<Limb[]>(n);
+  AskForHugePages(limbs.get(), n * sizeof(Limb));
+  return limbs;
 }
 
 // out[0..w) = a[0..an) modulo kBase^w - 1 (kBase^w - 1 itself may stand for 0): the sum of its
@@ -107,11 +110,11 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
   yn = Normalized(y, yn);
   if (xn == 0 || yn == 0) wrap = 0;
   if (wrap == 0) {
-    Limbs p(xn + yn, 0);
+    Limbs p = ZeroLimbs(xn + yn);
     if (xn != 0 && yn != 0) MulAny(p.data(), x, xn, y, yn);
     const std::size_t pn = Normalized(p.data(), p.size());
     const bool above = pn > un || (pn == un && CompareSame(p.data(), u, un) > 0);
-    Limbs d(std::max(un, pn), 0);
+    Limbs d = ZeroLimbs(std::max(un, pn));
     if (above) {
       Sub(d.data(), p.data(), pn, u, un);
     } else {

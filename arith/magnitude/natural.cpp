@@ -99,18 +99,18 @@ Limb MulLimb(Limb* r, const Limb* a, std::size_t n, Limb m, Limb carry_in) {
   return static_cast<Limb>(carry);
 }
 
-void AskForHugePages(Natural& n) {
+void AskForHugePages(void* block, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  const std::size_t bytes = n.capacity() * sizeof(Limb);
   if (bytes < 2 * kHuge) return;
   // Only the whole huge pages inside the block: the C library keeps its header before it.
-  const auto begin = reinterpret_cast<std::uintptr_t>(n.data());
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
   const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #else
-  (void)n;
+  (void)block;
+  (void)bytes;
 #endif
 }
 
