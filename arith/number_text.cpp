@@ -17,10 +17,6 @@
 #include <emmintrin.h>
 #endif
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace Module1 {
 namespace detail {
 
@@ -184,17 +180,7 @@ void NormalizeInPlace(Text<Char>& buffer, std::size_t begin, bool negative,
 
 template <class Char>
 void AskForHugePages(Text<Char>& text) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  const std::size_t bytes = text.capacity() * sizeof(Char);
-  if (bytes < 2 * kHuge) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)text;
-#endif
+  magnitude::AskForHugePages(text.data(), text.capacity() * sizeof(Char));
 }
 
 template void AskForHugePages(Text<char16_t>&);

@@ -23,7 +23,7 @@ using Buffer = std::unique_ptr<Limb[]>;
 Buffer NewLimbs(std::size_t n) {
   n = std::max<std::size_t>(n, 1);
   Buffer limbs = std::make_unique_for_overwrite<Limb[]>(n);
-  AskForHugePages(limbs.get(), n * sizeof(Limb));
+  magnitude::AskForHugePages(limbs.get(), n * sizeof(Limb));
   return limbs;
 }
 

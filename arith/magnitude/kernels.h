@@ -239,14 +239,14 @@ double ResidualCostAt(std::size_t need, std::size_t xn, std::size_t yn, std::siz
 // contract as DivNewton but for any bn >= 1.
 void DivRec(Limb* q, Limb* r, const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
 
-// Long vectors of limbs (4 MiB and more: numbers from about 10^7 digits) ask the system for huge
-// pages before their memory is first written, so that it faults in 2 MB at a time instead of
-// 4 KB (a 10^8-digit number's 44 MB: 22 faults instead of about 11,000, each
-// of which clears its page). AskForHugePages covers a block not yet written, or n's whole
-// capacity (call it after reserve); ZeroLimbs(count) is a vector of count zero limbs made that
-// way.
-void AskForHugePages(void* block, std::size_t bytes);
-inline void AskForHugePages(Natural& n) { AskForHugePages(n.data(), n.capacity() * sizeof(Limb)); }
+// Long vectors of limbs ask the system for huge pages before their memory is first written
+// (magnitude.h), so that it faults in 2 MB at a time instead of 4 KB (a 10^8-digit number's
+// 44 MB: 22 faults instead of about 11,000, each of which clears its page). AskForHugePages(n)
+// covers n's whole capacity (call it after reserve); ZeroLimbs(count) is a vector of count zero
+// limbs made that way.
+inline void AskForHugePages(Natural& n) {
+  magnitude::AskForHugePages(n.data(), n.capacity() * sizeof(Limb));
+}
 Natural ZeroLimbs(std::size_t count);
 
 // Stops the program with a message: a kernel found its own result wrong. Never returns.

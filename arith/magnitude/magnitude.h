@@ -48,6 +48,12 @@ void Increment(Natural& n);
 // a × b, by the algorithm that suits the sizes.
 Natural Multiply(const Natural& a, const Natural& b);
 
+// A long text or vector is written into fresh memory, and much of its time goes to the kernel
+// handing out that memory page by page; huge pages cut those faults by a factor of 512. A hint
+// for the whole 2 MB pages inside [block, block + bytes), given before the memory is first
+// written; where it is not honoured the pages come as usual.
+void AskForHugePages(void* block, std::size_t bytes);
+
 // For a program that calculates again and again (the line tool, the desktop program): blocks up
 // to 32 MiB (the texts and limbs of numbers to about 10^7 digits) come from the C library's
 // heap and stay there once freed, up to 128 MiB of them, instead of being mapped afresh and

@@ -22,6 +22,20 @@ void KeepFreedMemory() {
 #endif
 }
 
+void AskForHugePages(void* block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  // Only the whole huge pages inside the block: the C library keeps its header before it.
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 bool IsZero(const Natural& n) { return n.empty(); }
 
 int Compare(const Natural& a, const Natural& b) {
@@ -97,21 +111,6 @@ Limb MulLimb(Limb* r, const Limb* a, std::size_t n, Limb m, Limb carry_in) {
     r[i] = static_cast<Limb>(t - carry * kBase);
   }
   return static_cast<Limb>(carry);
-}
-
-void AskForHugePages(void* block, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  if (bytes < 2 * kHuge) return;
-  // Only the whole huge pages inside the block: the C library keeps its header before it.
-  const auto begin = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
 }
 
 Natural ZeroLimbs(std::size_t count) {
