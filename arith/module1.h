@@ -140,4 +140,8 @@ void WarmUp();
 // at its start.
 void KeepFreedMemory();
 
+// Asks for huge pages for a long block of memory not yet written (magnitude::AskForHugePages):
+// for the long texts a program makes of results.
+void AskForHugePages(void* block, std::size_t bytes);
+
 }  // namespace Module1

@@ -301,4 +301,6 @@ void WarmUp() { magnitude::kernels::WarmUp(); }
 
 void KeepFreedMemory() { magnitude::KeepFreedMemory(); }
 
+void AskForHugePages(void* block, std::size_t bytes) { magnitude::AskForHugePages(block, bytes); }
+
 }  // namespace Module1

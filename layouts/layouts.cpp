@@ -9,10 +9,6 @@
 
 #include "arith/guard.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace layouts {
 namespace {
 
@@ -84,19 +80,9 @@ Aligned AlignThree(std::u16string_view first, std::u16string_view second,
 std::u16string_view OperatorOrBlank(std::u16string_view op) { return op.empty() ? u" " : op; }
 
 // A long layout is written into fresh memory, and most of its time goes to the kernel handing
-// out that memory page by page; huge pages cut those faults by a factor of 512. A hint only:
-// where it is not honoured the pages come as usual.
+// out that memory page by page: huge pages where the system offers them.
 void AskForHugePages(std::u16string& text) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
-  const std::uintptr_t end = begin + text.capacity() * sizeof(char16_t);
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = end & ~(kHuge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)text;
-#endif
+  Module1::AskForHugePages(text.data(), text.capacity() * sizeof(char16_t));
 }
 
 // Runs `write` into a text of `length` characters reserved at once, so a long layout is one

@@ -13,7 +13,6 @@
 #include "arith/guard.h"
 #include "arith/module1.h"
 #include "layouts/layouts.h"
-#include "tools/memory.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -549,7 +548,7 @@ Reply RunRequest(const Request& request) {
     OutOfMemory(reply);
     return reply;
   }
-  AskForHugePages(units.get(), total * sizeof(char16_t));
+  Module1::AskForHugePages(units.get(), total * sizeof(char16_t));
   char16_t* next = units.get();
   for (std::size_t k = 1; k < used; ++k) {
     const std::size_t n = DecodeUtf8(request.fields[k - 1], next);

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "arith/module1.h"
-#include "tools/memory.h"
 #include "tools/protocol.h"
 
 #if defined(__SSE2__)
@@ -41,7 +40,7 @@ class Buffer {
     if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) return false;
     T* fresh = static_cast<T*>(::operator new(capacity * sizeof(T), std::nothrow));
     if (fresh == nullptr) return false;
-    AskForHugePages(fresh, capacity * sizeof(T));
+    Module1::AskForHugePages(fresh, capacity * sizeof(T));
     if (keep > 0) std::memcpy(fresh, data_, keep * sizeof(T));
     Release();
     data_ = fresh;
