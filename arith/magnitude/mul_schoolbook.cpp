@@ -256,8 +256,8 @@ LONGHAND_AVX2_INLINE void StoreSums(const Sums& t, std::uint64_t* hi, std::uint6
 
 // r[0..rn) = the sum of (hi[k] 2^32 + lo[k]) kBase^k for k < RoundUp(rn, 16), each word
 // plus kTwo52. Each column v = d0 + d1 kBase + d2 kBase^2 with d0, d1 < kBase is cut on its
-// own (d2 < 2^21), and the digits kBase^k (d0[k] + d1[k - 1] + d2[k - 2]), below 3 kBase, are
-// carried with carries of at most 2 from one column to the next, assumed to end there: a
+// own (d2 < 2^17, kMaxRows above), and the digits kBase^k (d0[k] + d1[k - 1] + d2[k - 2]), below 3
+// kBase, are carried with carries of at most 2 from one column to the next, assumed to end there: a
 // column that a carry brings to kBase (rare for random limbs, common for runs of nines) is
 // carried on afterwards.
 LONGHAND_AVX2 void Normalize(Limb* r, std::size_t rn, const std::uint64_t* hi,
