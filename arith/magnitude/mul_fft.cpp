@@ -845,28 +845,32 @@ LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i,
   }
 }
 
-// Sweep16 (or InverseSweep16) over the eight columns i .. i + 7 of x's sixteen rows q apart,
-// through a small buffer that takes each row's cache line whole: the rows of a long block lie
-// a power of two apart, all in one set of the caches, so that four columns at a time would
-// fetch every line twice. i and q multiples of 8.
-template <bool kForward>
-LONGHAND_FMA inline void Sweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
-                                const ModV& m) {
-  alignas(64) double rows[16 * 8];
+// Columns that a sweep over sixteen rows takes through its buffer at a time: eight cache lines
+// of each row (8 KB for the sixteen rows). The rows of a long block lie a power of two apart,
+// all in one set of the caches, so that four columns at a time would fetch every line twice,
+// and runs of eight lines a row keep the memory busy where runs of one leave it waiting
+// between them (10^8-digit products took 0.87 of the time they took with eight columns; 128
+// columns were no faster).
+constexpr std::size_t kSweepColumns = 64;
+
+// Sweep16 (or InverseSweep16) over the W columns i .. i + W - 1 of x's sixteen rows q apart,
+// through a small buffer that takes each row's lines whole. i and q multiples of 8.
+template <bool kForward, std::size_t W>
+LONGHAND_FMA inline void SweepRows(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                   const ModV& m) {
+  alignas(64) double rows[16 * W];
   for (std::size_t r = 0; r < 16; ++r) {
-    Store(rows + 8 * r, Load(x + r * q + i));
-    Store(rows + 8 * r + 4, Load(x + r * q + i + 4));
+    for (std::size_t h = 0; h < W; h += 4) Store(rows + W * r + h, Load(x + r * q + i + h));
   }
-  for (std::size_t j = 0; j < 8; j += 4) {
+  for (std::size_t h = 0; h < W; h += 4) {
     if constexpr (kForward) {
-      Sweep16(rows, 8, j, t, m);
+      Sweep16(rows, W, h, t, m);
     } else {
-      InverseSweep16(rows, 8, j, t, m);
+      InverseSweep16(rows, W, h, t, m);
     }
   }
   for (std::size_t r = 0; r < 16; ++r) {
-    Store(x + r * q + i, Load(rows + 8 * r));
-    Store(x + r * q + i + 4, Load(rows + 8 * r + 4));
+    for (std::size_t h = 0; h < W; h += 4) Store(x + r * q + i + h, Load(rows + W * r + h));
   }
 }
 
@@ -876,32 +880,37 @@ LONGHAND_FMA_FLAT void Forward16(const Prime& q, double* x, double* y, std::size
                                  std::size_t i0, std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, false);
-  for (std::size_t i = i0; i < i1; i += 8) {
-    Sweep8<true>(x, qn, i, t, m);
-    if (y != nullptr) Sweep8<true>(y, qn, i, t, m);
+  std::size_t i = i0;
+  for (; i + kSweepColumns <= i1; i += kSweepColumns) {
+    SweepRows<true, kSweepColumns>(x, qn, i, t, m);
+    if (y != nullptr) SweepRows<true, kSweepColumns>(y, qn, i, t, m);
+  }
+  for (; i < i1; i += 8) {
+    SweepRows<true, 8>(x, qn, i, t, m);
+    if (y != nullptr) SweepRows<true, 8>(y, qn, i, t, m);
   }
 }
 
-// Eight columns of a sweep of sixteen rows q apart from the loader, to x: through a small
-// buffer, so that each row's cache line is written whole at once (the limbs' lines asked for
-// ahead, sixteen runs of them being more than the prefetcher follows), and with kStream past the
+// W columns of a sweep of sixteen rows q apart from the loader, to x: through a small buffer,
+// so that each row's lines are written whole at once (the limbs' lines asked for ahead,
+// sixteen runs of them being more than the prefetcher follows), and with kStream past the
 // caches (an array far longer than they are is gone from them before its blocks come back to
-// it, and a line written whole needs no read of its old contents). Apart from Sweep8: loading
-// straight into the registers beats storing the loaded points in the buffer first by 3-5 % of
-// a 10^7-digit product.
-template <bool kStream>
-LONGHAND_FMA inline void LoadSweep8(double* x, std::size_t q, std::size_t i, const Roots16& t,
-                                    const ModV& m, const Loader& from) {
-  alignas(64) double rows[16 * 8];
+// it, and a line written whole needs no read of its old contents). Apart from SweepRows:
+// loading straight into the registers beats storing the loaded points in the buffer first by
+// 3-5 % of a 10^7-digit product.
+template <bool kStream, std::size_t W>
+LONGHAND_FMA inline void LoadSweepRows(double* x, std::size_t q, std::size_t i, const Roots16& t,
+                                       const ModV& m, const Loader& from) {
+  alignas(64) double rows[16 * W];
   for (std::size_t r = 0; r < 16; ++r) {
-    const std::size_t ahead = 2 * (i + kPrefetchAhead + r * q);
-    if (ahead < from.an) Prefetch(from.a + ahead);
+    for (std::size_t l = 0; l < W; l += 8) {
+      const std::size_t ahead = 2 * (i + kPrefetchAhead + r * q + l);
+      if (ahead < from.an) Prefetch(from.a + ahead);
+    }
   }
-  Sweep16<true>(rows, 8, 0, t, m, &from, q, i);
-  Sweep16<true>(rows, 8, 4, t, m, &from, q, i + 4);
+  for (std::size_t h = 0; h < W; h += 4) Sweep16<true>(rows, W, h, t, m, &from, q, i + h);
   for (std::size_t r = 0; r < 16; ++r) {
-    Put<kStream>(x + r * q + i, Load(rows + 8 * r));
-    Put<kStream>(x + r * q + i + 4, Load(rows + 8 * r + 4));
+    for (std::size_t h = 0; h < W; h += 4) Put<kStream>(x + r * q + i + h, Load(rows + W * r + h));
   }
 }
 
@@ -914,9 +923,14 @@ LONGHAND_FMA_FLAT void LoadForward16To(const Prime& q, double* x, double* y, std
                                        const Loader* ly) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, 0, false);
-  for (std::size_t i = i0; i < i1; i += 8) {
-    LoadSweep8<kStream>(x, qn, i, t, m, lx);
-    if (ly != nullptr) LoadSweep8<kStream>(y, qn, i, t, m, *ly);
+  std::size_t i = i0;
+  for (; i + kSweepColumns <= i1; i += kSweepColumns) {
+    LoadSweepRows<kStream, kSweepColumns>(x, qn, i, t, m, lx);
+    if (ly != nullptr) LoadSweepRows<kStream, kSweepColumns>(y, qn, i, t, m, *ly);
+  }
+  for (; i < i1; i += 8) {
+    LoadSweepRows<kStream, 8>(x, qn, i, t, m, lx);
+    if (ly != nullptr) LoadSweepRows<kStream, 8>(y, qn, i, t, m, *ly);
   }
   if constexpr (kStream) _mm_sfence();
 }
@@ -935,7 +949,10 @@ LONGHAND_FMA_FLAT void Inverse16(const Prime& q, double* x, std::size_t qn, std:
                                  std::size_t i1, std::size_t index) {
   const ModV m = Broadcast(q.m);
   const Roots16 t = MakeRoots16(q, index, true);
-  for (std::size_t i = i0; i < i1; i += 8) Sweep8<false>(x, qn, i, t, m);
+  std::size_t i = i0;
+  for (; i + kSweepColumns <= i1; i += kSweepColumns)
+    SweepRows<false, kSweepColumns>(x, qn, i, t, m);
+  for (; i < i1; i += 8) SweepRows<false, 8>(x, qn, i, t, m);
 }
 
 // ---- The depth-first convolution ----
@@ -1080,6 +1097,125 @@ LONGHAND_FMA void Inverse3(const Prime& q, const Prime::Twist& tw, double* x, st
     Store(x + i + m3, Reduce(Add(Sub(y0, z2), t), m));
     Store(x + i + 2 * m3, Reduce(Sub(Sub(y0, z1), t), m));
   }
+}
+
+// ---- The three-way split with the thirds' first sweeps ----
+
+// For 3 m3 points whose thirds start with a sweep of four levels, the split (Forward3) and
+// those sweeps run in one trip through memory, and so do their inverses: one read and one
+// write of every array fewer each way. W columns (i .. i + W - 1) of the sixteen rows
+// sn = m3 / 16 apart in each third go through a small buffer at a time (sn a multiple of 8).
+
+// Forward: the points loaded from limbs (in: 0.63 p), split and twisted as Forward3 does (out:
+// 0.5 p and 0.85 p), then each third's block 0 swept (Sweep16: out 3.4 p), its rows written
+// whole, past the caches with kStream.
+template <bool kStream, std::size_t W>
+LONGHAND_FMA inline void LoadSplitSweepRows(double* x, std::size_t m3, std::size_t i,
+                                            const Roots16& t, const Prime::Twist& tw, V c,
+                                            const ModV& m, const Loader& from) {
+  const std::size_t sn = m3 / 16;
+  alignas(64) double rows[3][16 * W];
+  for (std::size_t r = 0; r < 16; ++r) {
+    const std::size_t at = i + r * sn;
+    for (std::size_t j = 0; j < 3; ++j) {
+      for (std::size_t l = 0; l < W; l += 8) {
+        const std::size_t ahead = 2 * (at + j * m3 + kPrefetchAhead + l);
+        if (ahead < from.an) Prefetch(from.a + ahead);
+      }
+    }
+    for (std::size_t h = 0; h < W; h += 4) {
+      V w, w2;
+      TwistRoots(tw.lo.data(), tw.hi.data(), at + h, m, w, w2);
+      const V x0 = LoadFour(from, at + h, m), x1 = LoadFour(from, at + h + m3, m),
+              x2 = LoadFour(from, at + h + 2 * m3, m);
+      const V u = MulMod(Sub(x1, x2), c, m);
+      Store(rows[0] + W * r + h, Reduce(Add(Add(x0, x1), x2), m));
+      Store(rows[1] + W * r + h, MulMod(Add(Sub(x0, x2), u), w, m));
+      Store(rows[2] + W * r + h, MulMod(Sub(Sub(x0, x1), u), w2, m));
+    }
+  }
+  for (std::size_t j = 0; j < 3; ++j) {
+    for (std::size_t h = 0; h < W; h += 4) Sweep16(rows[j], W, h, t, m);
+    double* const to = x + j * m3 + i;
+    for (std::size_t r = 0; r < 16; ++r) {
+      for (std::size_t h = 0; h < W; h += 4) {
+        Put<kStream>(to + r * sn + h, Load(rows[j] + W * r + h));
+      }
+    }
+  }
+}
+
+// Inverse: each third's sweep undone (InverseSweep16: in 1.0 p, out 1.0 p), then the split
+// (as Inverse3: out 0.5 p).
+template <std::size_t W>
+LONGHAND_FMA inline void SweepJoinRows(double* x, std::size_t m3, std::size_t i, const Roots16& t,
+                                       const Prime::Twist& tw, V c, const ModV& m) {
+  const std::size_t sn = m3 / 16;
+  alignas(64) double rows[3][16 * W];
+  for (std::size_t j = 0; j < 3; ++j) {
+    const double* const from = x + j * m3 + i;
+    for (std::size_t r = 0; r < 16; ++r) {
+      for (std::size_t h = 0; h < W; h += 4) Store(rows[j] + W * r + h, Load(from + r * sn + h));
+    }
+    for (std::size_t h = 0; h < W; h += 4) InverseSweep16(rows[j], W, h, t, m);
+  }
+  for (std::size_t r = 0; r < 16; ++r) {
+    const std::size_t at = i + r * sn;
+    for (std::size_t h = 0; h < W; h += 4) {
+      V w, w2;
+      TwistRoots(tw.lo_inv.data(), tw.hi_inv.data(), at + h, m, w, w2);
+      const V y0 = Load(rows[0] + W * r + h);
+      const V z1 = MulMod(Load(rows[1] + W * r + h), w, m);
+      const V z2 = MulMod(Load(rows[2] + W * r + h), w2, m);
+      const V u = MulMod(Sub(z1, z2), c, m);
+      Store(x + at + h, Reduce(Add(Add(y0, z1), z2), m));
+      Store(x + at + h + m3, Reduce(Add(Sub(y0, z2), u), m));
+      Store(x + at + h + 2 * m3, Reduce(Sub(Sub(y0, z1), u), m));
+    }
+  }
+}
+
+// The forward pass over the columns [i0, i1) of the sixteen rows (multiples of 8), for x and,
+// unless its loader is null, y.
+template <bool kStream>
+LONGHAND_FMA_FLAT void LoadSplitSweepTo(const Prime& q, const Prime::Twist& tw, double* x,
+                                        double* y, std::size_t m3, std::size_t i0, std::size_t i1,
+                                        const Loader& lx, const Loader* ly) {
+  const ModV m = Broadcast(q.m);
+  const Roots16 t = MakeRoots16(q, 0, false);
+  const V c = Splat(q.cube);
+  std::size_t i = i0;
+  for (; i + kSweepColumns <= i1; i += kSweepColumns) {
+    LoadSplitSweepRows<kStream, kSweepColumns>(x, m3, i, t, tw, c, m, lx);
+    if (ly != nullptr) LoadSplitSweepRows<kStream, kSweepColumns>(y, m3, i, t, tw, c, m, *ly);
+  }
+  for (; i < i1; i += 8) {
+    LoadSplitSweepRows<kStream, 8>(x, m3, i, t, tw, c, m, lx);
+    if (ly != nullptr) LoadSplitSweepRows<kStream, 8>(y, m3, i, t, tw, c, m, *ly);
+  }
+  if constexpr (kStream) _mm_sfence();
+}
+LONGHAND_FMA void LoadSplitSweep(const Prime& q, const Prime::Twist& tw, double* x, double* y,
+                                 std::size_t m3, std::size_t i0, std::size_t i1, const Loader& lx,
+                                 const Loader* ly, bool stream) {
+  if (stream) {
+    LoadSplitSweepTo<true>(q, tw, x, y, m3, i0, i1, lx, ly);
+  } else {
+    LoadSplitSweepTo<false>(q, tw, x, y, m3, i0, i1, lx, ly);
+  }
+}
+
+// The inverse pass over the columns [i0, i1) of the sixteen rows (multiples of 8).
+LONGHAND_FMA_FLAT void SweepJoin(const Prime& q, const Prime::Twist& tw, double* x, std::size_t m3,
+                                 std::size_t i0, std::size_t i1) {
+  const ModV m = Broadcast(q.m);
+  const Roots16 t = MakeRoots16(q, 0, true);
+  const V c = Splat(q.cube_inv);
+  std::size_t i = i0;
+  for (; i + kSweepColumns <= i1; i += kSweepColumns) {
+    SweepJoinRows<kSweepColumns>(x, m3, i, t, tw, c, m);
+  }
+  for (; i < i1; i += 8) SweepJoinRows<8>(x, m3, i, t, tw, c, m);
 }
 
 // ---- Loading and carrying ----
@@ -1534,7 +1670,23 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     const bool swept = !three && !tasks.threaded && SweepsFour(n);
     // On threads, a first pass of four levels over whole arrays (below) loads them.
     const bool first_pass_loads = !three && tasks.threaded && SweepsFour(n);
-    if (three) {
+    // The three-way split and the thirds' first sweeps in one pass each way, where they sweep.
+    const bool split_sweeps = three && SweepsFour(m3);
+    // Column ranges of a pass cut into pieces, multiples of 8.
+    auto cut = [](std::size_t count, std::size_t pieces, std::size_t i) {
+      return i == pieces ? count : count / 8 * i / pieces * 8;
+    };
+    if (split_sweeps) {
+      const std::size_t pieces = tasks.Pieces(m3 / 16);
+      tasks.Run(primes * pieces, [&](std::size_t t) {
+        const std::size_t k = t / pieces, i = t % pieces;
+        if (CancelRequested()) return;
+        const Loader la = loader(k, false), lb = loader(k, true);
+        LoadSplitSweep(GetPrime(first + k), GetTwist(first + k, std::countr_zero(m3)), x_of(k),
+                       yf_of(k), m3, cut(m3 / 16, pieces, i), cut(m3 / 16, pieces, i + 1), la,
+                       fresh_b ? &lb : nullptr, stream);
+      });
+    } else if (three) {
       linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         const Prime& q = GetPrime(first + k);
         const Prime::Twist& t = GetTwist(first + k, std::countr_zero(m3));
@@ -1558,8 +1710,14 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     ReportProgress(0.1);
     // The first levels, pass by pass, while the blocks are too few for the threads.
     std::vector<Block> blocks;
-    for (std::size_t j = 0; j < (three ? 3u : 1u); ++j) blocks.push_back({j * m3, 0});
-    std::size_t size = m3;
+    std::size_t size = split_sweeps ? m3 / 16 : m3;
+    for (std::size_t j = 0; j < (three ? 3u : 1u); ++j) {
+      if (!split_sweeps) {
+        blocks.push_back({j * m3, 0});
+        continue;
+      }
+      for (std::size_t t = 0; t < 16; ++t) blocks.push_back({j * m3 + t * size, t});
+    }
     // Four levels a pass where the blocks sweep (as Convolve's do), else two.
     struct Level {
       std::vector<Block> blocks;
@@ -1567,10 +1725,6 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
       bool sixteen;
     };
     std::vector<Level> levels;
-    // Column ranges of a pass cut into pieces, multiples of 8.
-    auto cut = [](std::size_t count, std::size_t pieces, std::size_t i) {
-      return i == pieces ? count : count / 8 * i / pieces * 8;
-    };
     while (tasks.threaded && primes * blocks.size() < 4 * tasks.threads && size >= 16 * kLeaf) {
       const bool sixteen = SweepsFour(size);
       const std::size_t qn = size / (sixteen ? 16 : 4);
@@ -1656,7 +1810,15 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
         }
       });
     }
-    if (three) {
+    if (split_sweeps) {
+      const std::size_t pieces = tasks.Pieces(m3 / 16);
+      tasks.Run(primes * pieces, [&](std::size_t t) {
+        const std::size_t k = t / pieces, i = t % pieces;
+        if (CancelRequested()) return;
+        SweepJoin(GetPrime(first + k), GetTwist(first + k, std::countr_zero(m3)), x_of(k), m3,
+                  cut(m3 / 16, pieces, i), cut(m3 / 16, pieces, i + 1));
+      });
+    } else if (three) {
       linear(m3, [&](std::size_t k, std::size_t i0, std::size_t i1) {
         Inverse3(GetPrime(first + k), GetTwist(first + k, std::countr_zero(m3)), x_of(k), m3, i0,
                  i1);
