@@ -503,8 +503,14 @@ LONGHAND_FMA_FLAT void Pass4(double* x, double* y, std::size_t q, std::size_t i0
                              const Roots3& w, const ModV& m) {
   std::size_t i = i0;
   if (y != nullptr) {
-    for (; i < i1; i += 4) Groups4<kForward, kReduce, 2>({x + i, y + i}, q, w, m);
+    for (; i + 8 <= i1; i += 8) {
+      Groups4<kForward, kReduce, 4>({x + i, y + i, x + i + 4, y + i + 4}, q, w, m);
+    }
+    if (i < i1) Groups4<kForward, kReduce, 2>({x + i, y + i}, q, w, m);
     return;
+  }
+  for (; i + 16 <= i1; i += 16) {
+    Groups4<kForward, kReduce, 4>({x + i, x + i + 4, x + i + 8, x + i + 12}, q, w, m);
   }
   for (; i + 8 <= i1; i += 8) Groups4<kForward, kReduce, 2>({x + i, x + i + 4}, q, w, m);
   if (i < i1) Groups4<kForward, kReduce, 1>({x + i}, q, w, m);
