@@ -1548,12 +1548,17 @@ std::size_t LengthAtLeast(std::size_t need) {
 // cyclic products of 2^7 to 3 2^20 points (one thread, the machine of cutoffs.h): per point,
 // 5.7 ns for each of 1.5 units a level (two forward transforms and one inverse, three primes),
 // 4 units for loading, the leaf roots and Garner's step, 4 more for the three-way split, and
-// 4 us a call.
+// 4 us a call. From 3 2^19 points, whose arrays stream from memory, the split costs 2 units:
+// it runs in one pass with the thirds' first sweeps, which saves most there (products of
+// 1.6 10^7 and 3.2 10^7 digits, whose plans this moves from 2^21 and 2^22 points to 3 2^19 and
+// 3 2^20 with wrapped columns, took 0.86 to 0.93 and 0.72 to 0.97 of the time: the least of
+// three processes, in each of three runs).
 double CyclicCost(std::size_t n) {
   const bool three = !std::has_single_bit(n);
   const std::size_t m = three ? n / 3 : n;
   const double levels = std::countr_zero(m);
-  return 4.0 + 0.0057 * static_cast<double>(n) * (1.5 * levels + 4.0 + (three ? 4.0 : 0.0));
+  const double split = !three ? 0.0 : n >= (std::size_t{3} << 19) ? 2.0 : 4.0;
+  return 4.0 + 0.0057 * static_cast<double>(n) * (1.5 * levels + 4.0 + split);
 }
 
 struct Plan {
