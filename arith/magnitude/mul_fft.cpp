@@ -167,8 +167,10 @@ LONGHAND_FMA inline void Put(double* x, V v) {
 }
 // Asks for the cache line at x ahead of its use.
 inline void Prefetch(const void* x) { _mm_prefetch(static_cast<const char*>(x), _MM_HINT_T0); }
-// How far ahead the loading sweep asks for its limbs, in points: four lines of them.
-constexpr std::size_t kPrefetchAhead = 32;
+// How far ahead the loading sweeps ask for their limbs, in points: sixteen lines of them, two
+// of their runs of 64 columns (32 points, the earlier distance, fell inside the run being
+// loaded: 10^8-digit products took 1.12 to 1.14 times as long, medians of two runs).
+constexpr std::size_t kPrefetchAhead = 128;
 
 LONGHAND_FMA inline V Add(V a, V b) { return _mm256_add_pd(a, b); }
 LONGHAND_FMA inline V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
