@@ -857,8 +857,8 @@ LONGHAND_FMA inline void InverseSweep16(double* x, std::size_t q, std::size_t i,
 // of each row (8 KB for the sixteen rows). The rows of a long block lie a power of two apart,
 // all in one set of the caches, so that four columns at a time would fetch every line twice,
 // and runs of eight lines a row keep the memory busy where runs of one leave it waiting
-// between them (10^8-digit products took 0.87 of the time they took with eight columns; 128
-// columns were no faster).
+// between them (cyclic products of 2^20 and 2^21 points took 0.87 and 0.91 of the time they
+// took with eight columns; 128 columns were no faster).
 constexpr std::size_t kSweepColumns = 64;
 
 // Sweep16 (or InverseSweep16) over the W columns i .. i + W - 1 of x's sixteen rows q apart,
