@@ -1723,13 +1723,11 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     ReportProgress(0.1);
     // The first levels, pass by pass, while the blocks are too few for the threads.
     std::vector<Block> blocks;
-    std::size_t size = split_sweeps ? m3 / 16 : m3;
+    // Each third (or the whole), or with the split's sweeps each third's sixteen blocks.
+    const std::size_t per_third = split_sweeps ? 16 : 1;
+    std::size_t size = m3 / per_third;
     for (std::size_t j = 0; j < (three ? 3u : 1u); ++j) {
-      if (!split_sweeps) {
-        blocks.push_back({j * m3, 0});
-        continue;
-      }
-      for (std::size_t t = 0; t < 16; ++t) blocks.push_back({j * m3 + t * size, t});
+      for (std::size_t t = 0; t < per_third; ++t) blocks.push_back({j * m3 + t * size, t});
     }
     // Four levels a pass where the blocks sweep (as Convolve's do), else two.
     struct Level {
