@@ -53,6 +53,9 @@ void RegisterWindows() {
 int main(int argc, char** argv) {
   if (const std::optional<int> status = app::AnswerWithoutWindow(argc, argv)) return *status;
   if (!platform::DisplayAvailable(argc, argv)) return 1;  // QApplication would abort
+  // The memory of one calculation serves the next (the live window's recalculations), on any
+  // thread: before the toolkit starts threads of its own.
+  Module1::KeepFreedMemory();
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Longhand"));
   QCoreApplication::setApplicationVersion(QStringLiteral(LONGHAND_VERSION_TEXT));
@@ -74,9 +77,7 @@ int main(int argc, char** argv) {
     platform::Form::SetQuitAction([&form1] { form1.Label10_Click(); });  // Ctrl+Q everywhere
     form1.show();
     form1.activateWindow();
-    // The tables of long products are made while the user types the numbers, and the memory
-    // of one calculation serves the next (the live window's recalculations).
-    Module1::KeepFreedMemory();
+    // The tables of long products are made, and memory mapped, while the user types the numbers.
     Module1::WarmUp();
     result = QApplication::exec();
     ui::Windows::Reset();

@@ -132,12 +132,13 @@ std::uint64_t QuotientLength(NumberView dividend, NumberView divisor, std::int32
 // Gets long products and quotients ready in the background and returns at once, so that the
 // first long calculation does not wait for them: makes the transform's tables that are built
 // on first need, by a product of 144,000 digits on a thread of its own, which ends with it (or
-// with the program). For a program that will calculate, at its start.
+// with the program); after KeepFreedMemory, that thread also maps 16 MiB of memory for the
+// first calculations (to about 10^6 digits). For a program that will calculate, at its start.
 void WarmUp();
 
-// Keeps freed memory of numbers up to about 10^7 digits for the next calculation instead of
-// giving it back (magnitude::KeepFreedMemory). For a program that calculates again and again,
-// at its start.
+// Keeps freed memory of numbers up to about 10^7 digits for the next calculation, on any
+// thread, instead of giving it back (magnitude::KeepFreedMemory). For a program that
+// calculates again and again, at its start, before it starts threads.
 void KeepFreedMemory();
 
 // Asks for huge pages for a long block of memory not yet written (magnitude::AskForHugePages):

@@ -59,7 +59,14 @@ void AskForHugePages(void* block, std::size_t bytes);
 // heap and stay there once freed, up to 128 MiB of them, instead of being mapped afresh and
 // unmapped each time: every page of a fresh mapping costs a fault and a clearing, about 0.6 ms
 // a megabyte on the machines measured. Blocks above that are mapped and given back as before.
+// All threads share one heap, so that what one frees another finds. Call it before the program
+// starts threads.
 void KeepFreedMemory();
+
+// After KeepFreedMemory (else nothing): maps `bytes` of the heap, on huge pages where the
+// system offers them, and gives them back to it, kept, so that the first calculations that fit
+// in them find their memory mapped instead of faulting it in page by page.
+void FaultInKeptMemory(std::size_t bytes);
 
 // Floor quotient and remainder of a / b; b must not be zero.
 struct QuotientRemainder {

@@ -1,4 +1,5 @@
 // The small operations of magnitude.h and the add, subtract and limb-multiply kernels.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +16,30 @@
 
 namespace magnitude {
 
+namespace {
+std::atomic<bool> g_keeping{false};
+}  // namespace
+
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  // One heap for every thread: the memory one thread frees (a window's worker, the warm-up's
+  // thread) serves the next calculation on any other.
+  mallopt(M_ARENA_MAX, 1);
+  g_keeping.store(true, std::memory_order_relaxed);
 #endif
+}
+
+void FaultInKeptMemory(std::size_t bytes) {
+  if (!g_keeping.load(std::memory_order_relaxed)) return;
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return;
+  AskForHugePages(block, bytes);
+  // A write to every page maps it; the compiler may not drop the writes of a volatile.
+  volatile char* const page = static_cast<char*>(block);
+  for (std::size_t at = 0; at < bytes; at += 4096) page[at] = 0;
+  std::free(block);
 }
 
 void AskForHugePages(void* block, std::size_t bytes) {

@@ -176,6 +176,11 @@ struct WarmThread {
 // more than 2^13 use the long root tables (mul_fft.cpp), which are built on first need.
 constexpr std::size_t kWarmLimbs = 16'000;
 
+// Heap the warm-up maps ahead (after KeepFreedMemory): what a product or quotient of about
+// 10^6 digits asks for on top of what it frees and takes again. Without it, the first 2 10^6 /
+// 10^6-digit quotient of a process faulted in 2,800 pages and took 1.6 times as long as the next.
+constexpr std::size_t kWarmHeapBytes = std::size_t{16} << 20;
+
 }  // namespace
 
 unsigned Threads() {
@@ -203,6 +208,7 @@ void WarmUp() {
           (void)Multiply(Natural(kWarmLimbs, kBase - 1), Natural(kWarmLimbs, 1));
         } catch (const std::exception&) {
         }
+        FaultInKeptMemory(kWarmHeapBytes);
         t_in_job = false;
       });
     } catch (const std::exception&) {

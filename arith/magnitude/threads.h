@@ -14,8 +14,10 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& task
 // Gets the process ready for long calculations in the background and returns at once (after a
 // product of a few hundred limbs): on a thread of its own, makes one product long enough to
 // build the transform's tables that are built on first need (the long root tables, 393 KB), so
-// that the first long calculation finds them made. The product's memory is given back when it
-// is done; its thread is joined at exit. Once a process; later calls do nothing.
+// that the first long calculation finds them made; then, if the process keeps freed memory
+// (KeepFreedMemory), maps 16 MiB of heap for the first calculations. The product's memory is
+// given back when it is done; its thread is joined at exit. Once a process; later calls do
+// nothing.
 void WarmUp();
 
 }  // namespace magnitude::kernels

@@ -4,6 +4,7 @@
 #include "arith/magnitude/threads.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -69,6 +70,35 @@ TEST(WarmUpTest, ProcessEndsCleanlyDuringTheWarmUp) {
         << micros << " us";
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)  // its own allocator keeps no C library heap
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Memory mapped ahead serves a block the size of a 10^6-digit quotient's on another thread
+// (as a window's worker) without faulting it in again: 2,048 pages of 8 MiB would come fresh.
+TEST(WarmUpTest, MemoryMappedAheadServesAnotherThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        KeepFreedMemory();
+        FaultInKeptMemory(std::size_t{16} << 20);
+        const long before = PageFaults();
+        std::thread([] {
+          constexpr std::size_t kBytes = std::size_t{8} << 20;
+          volatile char* const block = static_cast<char*>(std::malloc(kBytes));
+          for (std::size_t at = 0; at < kBytes; at += 4096) block[at] = 1;
+          std::free(const_cast<char*>(block));
+        }).join();
+        const long faults = PageFaults() - before;
+        ExitWith(faults < 200, "the block faulted its pages in");
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace magnitude::kernels
