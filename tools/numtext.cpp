@@ -3,9 +3,9 @@
 //
 //   numtext [--time] [--warm-up] < requests > answers
 //
-// --warm-up gets long products and quotients ready (the transform's tables) in the background
-// while the first request is awaited, as the desktop program does at its start: for a tool
-// started ahead of its requests, which come on a pipe.
+// --warm-up gets long products and quotients ready (the transform's tables, memory mapped for
+// the first ones) in the background while the first request is awaited, as the desktop program
+// does at its start: for a tool started ahead of its requests, which come on a pipe.
 // --time writes, for every line, "line N: MS ms" to standard error: the milliseconds the
 // operation itself took, from texts in memory to a text in memory (ASCII bytes for add, sub,
 // mul and div on ASCII fields, else UTF-16 units).
