@@ -114,6 +114,25 @@ void BM_SquareSweep(benchmark::State& state) {
   const Natural a = magnitude::FromDigits(RandomDigits(Digits(state), 3));
   for (auto _ : state) benchmark::DoNotOptimize(magnitude::Multiply(a, a));
 }
+// A much longer operand of N digits times FROM to TO digits in steps of STEP
+// (LONGHAND_SHAPE_SWEEP="N,FROM,TO,STEP"): the cost around the cut-off where the pieces go
+// from the schoolbook to the transform.
+const bool kShapeSweepRegistered = [] {
+  const char* env = std::getenv("LONGHAND_SHAPE_SWEEP");
+  if (env == nullptr) return false;
+  double n = 0, from = 0, to = 0, step = 0;
+  if (std::sscanf(env, "%lf,%lf,%lf,%lf", &n, &from, &to, &step) != 4 || n < 1 || from < 1 ||
+      step < 1) {
+    return false;
+  }
+  auto* b = benchmark::RegisterBenchmark("BM_MulShapeSweep", BM_MulShape);
+  for (double m = from; m <= to; m += step) {
+    b->Args({static_cast<std::int64_t>(n), static_cast<std::int64_t>(m)});
+  }
+  b->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
 const bool kSweepRegistered = [] {
   const char* env = std::getenv("LONGHAND_SWEEP");
   if (env == nullptr) return false;

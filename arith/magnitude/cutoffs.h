@@ -41,10 +41,11 @@ inline constexpr std::size_t kCarryFollowDigits = 70;
 
 // Schoolbook below, Karatsuba from here (shorter operand, limbs), with the schoolbook's AVX2
 // column blocks. One Karatsuba level over schoolbook halves (measured with this cut-off raised
-// to 256) is 1.07 times the schoolbook at 328 limbs (9.6 against 9.0 us) and first breaks even
-// at about 416, past kNttMul: the schoolbook takes every product below the transform
+// to 256, before the blocks took their rows sixteen at a time, which made the schoolbook about
+// a tenth faster) is 1.07 times the schoolbook at 328 limbs (9.6 against 9.0 us) and first
+// breaks even at about 416: the schoolbook takes every product below the transform
 // (BM_MulSchoolbook / BM_MulKaratsuba).
-inline constexpr std::size_t kKaratsubaMul = 400;
+inline constexpr std::size_t kKaratsubaMul = 420;
 // The same for squares (a == b): one Karatsuba level is still 1.04 times the schoolbook square
 // at 680 limbs (20.6 against 19.8 us), so the schoolbook takes every square below kNttSqr
 // (BM_SqrSchoolbook / BM_SqrKaratsuba).
@@ -55,12 +56,14 @@ inline constexpr std::size_t kKaratsubaSqr = 680;
 inline constexpr std::size_t kKaratsubaMulPortable = 96;
 inline constexpr std::size_t kKaratsubaSqrPortable = 176;
 // The schoolbook (or Karatsuba) below, the transform from here (shorter operand, limbs). With
-// the schoolbook's column blocks, n x n limbs cost 9.0 us at 325 limbs by the schoolbook against
-// 11.9 by the transform at 332, 12.9 at 396 against 13.9 at 404, and the two meet at about 412
-// (BM_MulSweep, one thread, least of three interleaved runs of builds with this cut-off at 330,
-// 400 and 480); no step from one to the other. Without AVX2 (LONGHAND_VECTOR=0), Karatsuba
-// against the integer transform: 27.8 against 47.8 us at 332 limbs, 37.0 against 56.1 at 397.
-inline constexpr std::size_t kNttMul = 400;
+// the schoolbook's column blocks taking their rows sixteen at a time, n x n limbs cost 11.9 us
+// at 398 limbs by the schoolbook against 14.9 by the transform, 12.6 against 14.7 at 410, and
+// 13.3 against 12.8 at 423 (BM_MulSweep, one thread, the least of three interleaved runs of
+// builds with the schoolbook or the transform for every size from 333 to 520 limbs; the
+// transform's plan from 420 limbs is the full 512 points): no step from one to the other at
+// 420. Without AVX2 (LONGHAND_VECTOR=0), Karatsuba against the integer transform: 27.8 against
+// 47.8 us at 332 limbs, 37.0 against 56.1 at 397.
+inline constexpr std::size_t kNttMul = 420;
 // The same for squares (one forward transform per prime instead of two): the square transform
 // wins at 400-512 limbs, loses at 513-660 and wins for good from 680 (BM_SqrKaratsuba /
 // BM_SqrNtt).
@@ -102,12 +105,15 @@ inline constexpr std::size_t kFftSideBySide = std::size_t{1} << 21;
 inline constexpr std::size_t kFftStream = std::size_t{1} << 19;
 // The shorter operand from which a product with a much longer one (at least four times) goes
 // to the transform in pieces instead of schoolbook or Karatsuba pieces: with the short operand
-// transformed once for every piece and the schoolbook's AVX2 column blocks, 10^7 digits
-// (1111112 limbs) times 104 limbs take 12.6 ms in transform pieces and 11.3 ms in schoolbook
-// pieces, 112 limbs 12.8 against 12.5 ms, 116 limbs 12.7 against 13.7 ms, 136 limbs 12.7
-// against 14.6 ms (MulAny, one thread; the transform pieces cost about the same from 64 to
-// 320 limbs). Before the column blocks the schoolbook pieces lost from 72 limbs.
-inline constexpr std::size_t kFftNarrow = 116;
+// transformed once for every piece and the schoolbook's AVX2 column blocks (rows sixteen at a
+// time), 10^7 digits times 1,000 digits (112 limbs) take 11.4 ms in schoolbook pieces and 13.1
+// ms in transform pieces, 1,120 digits (125 limbs) 12.6 against 12.9, 1,180 and 1,240 digits
+// (132 and 138 limbs) 13.4 and 13.5 against 13.3 and 13.2, 1,300 digits (145 limbs) 14.3
+// against 12.8 (LONGHAND_SHAPE_SWEEP="10000000,880,1500,60" BM_MulShapeSweep, one thread, the
+// least of three interleaved runs of builds with either for every size; the transform pieces
+// cost about the same from 64 to 320 limbs). Before the column blocks the schoolbook pieces
+// lost from 72 limbs.
+inline constexpr std::size_t kFftNarrow = 134;
 // The longest transform buffer kept between products for the next one (10^7-digit products
 // need 36 MiB); longer ones go back to the system.
 inline constexpr std::size_t kFftKeepBytes = std::size_t{64} << 20;

@@ -188,6 +188,59 @@ LONGHAND_AVX2_INLINE void AddRows(Sums& t, const Limb* x, std::size_t from, std:
   }
 }
 
+// Rows of the column blocks taken together (at most kRowsPerCarry): four sets of four.
+constexpr std::size_t kRowsPerGroup = 16;
+
+// s += xi y, in 64-bit lanes of 32-bit products.
+LONGHAND_AVX2_INLINE void MulAdd(__m256i& s, __m256i xi, __m256i y) {
+  s = _mm256_add_epi64(s, _mm256_mul_epu32(xi, y));
+}
+
+// AddRows for the kRowsPerGroup rows from g, four at a time (i, i + 4, i + 8, i + 12 for
+// i = g .. g + 3): row i + 4s reads for its vector c the words at yk - i + 4 (c - s), so the
+// seven vectors at yk - i + 4m (m = -3 .. 3) serve all sixteen products of the four rows, each
+// loaded once instead of up to four times (the loads, not the multiplier, held the rows back).
+// Every load is one that AddRows makes for a row of the group.
+LONGHAND_AVX2_INLINE void AddRowGroup(Sums& t, const Limb* x, std::size_t g,
+                                      const std::uint64_t* yk) {
+  __m256i s0 = t.s[0], s1 = t.s[1], s2 = t.s[2], s3 = t.s[3];
+#pragma GCC unroll 1
+  for (std::size_t i = g; i < g + 4; ++i) {
+    const __m256i x0 = _mm256_set1_epi32(static_cast<int>(x[i]));
+    const __m256i x1 = _mm256_set1_epi32(static_cast<int>(x[i + 4]));
+    const __m256i x2 = _mm256_set1_epi32(static_cast<int>(x[i + 8]));
+    const __m256i x3 = _mm256_set1_epi32(static_cast<int>(x[i + 12]));
+    const std::uint64_t* p = yk - i;
+    __m256i y = Load(p - 12);
+    MulAdd(s0, x3, y);
+    y = Load(p - 8);
+    MulAdd(s0, x2, y);
+    MulAdd(s1, x3, y);
+    y = Load(p - 4);
+    MulAdd(s0, x1, y);
+    MulAdd(s1, x2, y);
+    MulAdd(s2, x3, y);
+    y = Load(p);
+    MulAdd(s0, x0, y);
+    MulAdd(s1, x1, y);
+    MulAdd(s2, x2, y);
+    MulAdd(s3, x3, y);
+    y = Load(p + 4);
+    MulAdd(s1, x0, y);
+    MulAdd(s2, x1, y);
+    MulAdd(s3, x2, y);
+    y = Load(p + 8);
+    MulAdd(s2, x0, y);
+    MulAdd(s3, x1, y);
+    y = Load(p + 12);
+    MulAdd(s3, x0, y);
+  }
+  t.s[0] = s0;
+  t.s[1] = s1;
+  t.s[2] = s2;
+  t.s[3] = s3;
+}
+
 // The square's row i = k0 / 2 + e of the block at k0 (e < 8): only its products a[i] a[j] for
 // j = k - i > i, in the columns k > 2i = k0 + 2e: none in the vectors c < e / 2, those of the
 // lanes above 2e - 4 (e / 2) (1 to 3 for even e, 3 for odd e) in vector e / 2, and every lane
@@ -242,6 +295,23 @@ LONGHAND_AVX2_INLINE void SplitRows(Sums& t) {
   for (std::size_t c = 0; c < 4; ++c) {
     t.lo[c] = _mm256_add_epi64(t.lo[c], _mm256_and_si256(t.s[c], low));
     t.hi[c] = _mm256_add_epi64(t.hi[c], _mm256_srli_epi64(t.s[c], 32));
+  }
+}
+
+// The rows [from, to) of a block in groups of kRowsPerGroup, the rest as they come, each group's
+// sums split after it.
+LONGHAND_AVX2_INLINE void AddAllRows(Sums& t, const Limb* x, std::size_t from, std::size_t to,
+                                     const std::uint64_t* yk) {
+  std::size_t g = from;
+  for (; g + kRowsPerGroup <= to; g += kRowsPerGroup) {
+    ClearRows(t);
+    AddRowGroup(t, x, g, yk);
+    SplitRows(t);
+  }
+  if (g < to) {
+    ClearRows(t);
+    AddRows(t, x, g, to, yk);
+    SplitRows(t);
   }
 }
 
@@ -340,11 +410,7 @@ LONGHAND_AVX2 void MulBlocks(Limb* r, const Limb* x, std::size_t xn, const Limb*
     const std::size_t from = k0 + 1 > yn ? k0 + 1 - yn : 0;
     const std::size_t to = std::min(xn, k0 + kBlock);
     ClearBlock(t);
-    for (std::size_t g = from; g < to; g += kRowsPerCarry) {
-      ClearRows(t);
-      AddRows(t, x, g, std::min(to, g + kRowsPerCarry), yw + k0);
-      SplitRows(t);
-    }
+    AddAllRows(t, x, from, to, yw + k0);
     StoreSums(t, hi + k0, lo + k0);
   }
   Normalize(r, rn, hi, lo);
@@ -366,11 +432,7 @@ LONGHAND_AVX2 void SqrBlocks(Limb* r, const Limb* a, std::size_t n, std::uint64_
     const std::size_t from = k0 + 1 > n ? k0 + 1 - n : 0;
     const std::size_t below = std::min(n, k0 / 2);
     ClearBlock(t);
-    for (std::size_t g = from; g < below; g += kRowsPerCarry) {
-      ClearRows(t);
-      AddRows(t, a, g, std::min(below, g + kRowsPerCarry), aw + k0);
-      SplitRows(t);
-    }
+    AddAllRows(t, a, from, below, aw + k0);
     ClearRows(t);
     AddDiagonalRows(t, a, n, k0, aw + k0);
     SplitRows(t);
