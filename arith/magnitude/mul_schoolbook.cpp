@@ -2,8 +2,9 @@
 //  - With AVX2 (chosen at run time, like the transform's; UseVectorTransforms): the output
 //    columns in blocks of 16, four vectors of four 64-bit sums that stay in registers while
 //    every row of the shorter operand adds its products to them (the longer operand widened
-//    to 64-bit lanes once, so each row's loads are plain loads), 18 rows at a time, then split
-//    at bit 32 into two sums that cannot overflow. One pass over all columns then cuts each
+//    to 64-bit lanes once, so each row's loads are plain loads), 16 rows at a time (four sets
+//    of four rows that share their loads), then split at bit 32 into two sums that cannot
+//    overflow. One pass over all columns then cuts each
 //    column into base-kBase digits on its own (in double precision, no carry chain) and adds
 //    the digits up with carries of at most 2, independent per column but for a rare ripple.
 //  - The portable loop: rows of products added to 64-bit column sums in memory, carried
@@ -93,7 +94,8 @@ constexpr std::size_t kBlock = 16;
 constexpr std::size_t kPad = kBlock;
 // The longest shorter operand the blocks take. Its bounds: a column is the sum of at most
 // kMaxRows products, v < 2^16 10^18 < 2^76, kept as hi 2^32 + lo with hi, lo < 2^48 (one
-// 32-bit half of a sum of 18 products per 18 rows); v / kBase < 2^46 is estimated in double
+// 32-bit half of a sum of at most 18 products for every group of rows, and a group has at least
+// one row); v / kBase < 2^46 is estimated in double
 // precision within 2^-5 and the third digit of v, v / kBase^2 < 2^17, leaves each column's
 // digit sum below 3 kBase.
 constexpr std::size_t kMaxRows = std::size_t{1} << 16;
@@ -199,7 +201,8 @@ LONGHAND_AVX2_INLINE void MulAdd(__m256i& s, __m256i xi, __m256i y) {
 // AddRows for the kRowsPerGroup rows from g, four at a time (i, i + 4, i + 8, i + 12 for
 // i = g .. g + 3): row i + 4s reads for its vector c the words at yk - i + 4 (c - s), so the
 // seven vectors at yk - i + 4m (m = -3 .. 3) serve all sixteen products of the four rows, each
-// loaded once instead of up to four times (the loads, not the multiplier, held the rows back).
+// loaded once instead of up to four times (rows one at a time make five loads, the broadcast
+// among them, for every four vector products).
 // Every load is one that AddRows makes for a row of the group.
 LONGHAND_AVX2_INLINE void AddRowGroup(Sums& t, const Limb* x, std::size_t g,
                                       const std::uint64_t* yk) {
