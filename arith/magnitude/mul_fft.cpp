@@ -1605,8 +1605,11 @@ struct Tasks {
   std::size_t Pieces(std::size_t count) const {
     return threaded ? std::clamp<std::size_t>(count / 4096, 1, 2 * threads) : 1;
   }
-  static std::size_t Cut(std::size_t count, std::size_t pieces, std::size_t i) {
-    return count / 4 * i / pieces * 4;
+  // Where piece i of `pieces` starts in a pass over `count` points, at a multiple of `unit`;
+  // piece `pieces` starts at the end.
+  static std::size_t Cut(std::size_t count, std::size_t pieces, std::size_t i,
+                         std::size_t unit = 4) {
+    return i == pieces ? count : count / unit * i / pieces * unit;
   }
   void Run(std::size_t count, const std::function<void(std::size_t)>& task) const {
     if (threaded && count > 1) {
@@ -1687,7 +1690,7 @@ void CyclicResidues(const Limb* a, std::size_t an, const Limb* b, std::size_t bn
     const bool split_sweeps = three && SweepsFour(m3);
     // Column ranges of a pass cut into pieces, multiples of 8.
     auto cut = [](std::size_t count, std::size_t pieces, std::size_t i) {
-      return i == pieces ? count : count / 8 * i / pieces * 8;
+      return Tasks::Cut(count, pieces, i, 8);
     };
     if (split_sweeps) {
       const std::size_t pieces = tasks.Pieces(m3 / 16);
@@ -1958,7 +1961,7 @@ void CarryAll(Limb* r, const Residues& s, std::size_t count, std::array<Limb, 6>
   tasks.Run(pieces, [&](std::size_t p) {
     if (CancelRequested()) return;
     const std::size_t c0 = Tasks::Cut(count, pieces, p);
-    const std::size_t c1 = p + 1 == pieces ? count : Tasks::Cut(count, pieces, p + 1);
+    const std::size_t c1 = Tasks::Cut(count, pieces, p + 1);
     rests[p] = CarryRun(r + 2 * c0, s, c0, c1 - c0);
   });
   above.fill(0);
@@ -1976,7 +1979,7 @@ void CarryAll(Limb* r, const Residues& s, std::size_t count, std::array<Limb, 6>
     }
   };
   for (std::size_t p = 0; p < pieces; ++p) {
-    const std::size_t c1 = p + 1 == pieces ? count : Tasks::Cut(count, pieces, p + 1);
+    const std::size_t c1 = Tasks::Cut(count, pieces, p + 1);
     add_at(2 * c1, rests[p]);
   }
 }
