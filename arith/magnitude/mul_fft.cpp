@@ -1450,27 +1450,40 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // One long buffer kept between products, its pages already mapped and cleared, so that the
 // many products of one calculation (a division's Newton steps and residuals, the live window's
 // recalculations) do not each fault in and clear fresh memory: at 10^7 digits that is about a
-// tenth of a product. At most cutoffs::kFftKeepBytes stay kept; a failed allocation frees the
-// kept buffer and tries again.
+// tenth of a product, at 10^8 digits a quarter. Up to cutoffs::kFftKeepBytes the pages stay
+// the process's; longer buffers, up to cutoffs::kFftLendBytes, are kept lent to the system
+// (below). A failed allocation frees the kept buffer and tries again.
 class KeptBuffer {
  public:
   static KeptBuffer& Get() {
     static KeptBuffer kept;
     return kept;
   }
-  // A kept buffer of at least `bytes` (and its size), or null.
+  // A kept buffer of at least `bytes` (and its size), or null. A lent buffer too short for
+  // the request goes back to the system (its pages would only add to the new buffer's).
   void* Take(std::size_t bytes, std::size_t& size) {
-    const std::lock_guard<std::mutex> lock(m_);
-    if (p_ == nullptr || bytes_ < bytes) return nullptr;
-    size = bytes_;
-    return std::exchange(p_, nullptr);
-  }
-  // Keeps p (of `bytes`) if it fits and is the longer one; frees what is not kept.
-  void Give(void* p, std::size_t bytes) noexcept {
-    void* drop = p;
+    void* drop = nullptr;
     {
       const std::lock_guard<std::mutex> lock(m_);
-      if (bytes <= cutoffs::kFftKeepBytes && (p_ == nullptr || bytes_ < bytes)) {
+      if (p_ != nullptr && bytes_ >= bytes) {
+        size = bytes_;
+        return std::exchange(p_, nullptr);
+      }
+      if (bytes_ > cutoffs::kFftKeepBytes) drop = std::exchange(p_, nullptr);
+    }
+    std::free(drop);
+    return nullptr;
+  }
+  // Keeps p (of `bytes`) if it fits and is the longer one; frees what is not kept. A buffer
+  // longer than cutoffs::kFftKeepBytes is kept with its pages lent to the system: it takes them
+  // back when it needs the memory (the next product then faults them in, cleared, as it would
+  // a fresh buffer), and until then they serve the next product as they are.
+  void Give(void* p, std::size_t bytes) noexcept {
+    void* drop = p;
+    if (bytes > cutoffs::kFftKeepBytes && !Lend(p, bytes)) bytes = 0;
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      if (bytes != 0 && bytes <= cutoffs::kFftLendBytes && (p_ == nullptr || bytes_ < bytes)) {
         drop = std::exchange(p_, p);
         bytes_ = bytes;
       }
@@ -1488,6 +1501,15 @@ class KeptBuffer {
   ~KeptBuffer() { std::free(p_); }
 
  private:
+  static bool Lend(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_FREE)
+    return bytes <= cutoffs::kFftLendBytes && madvise(p, bytes, MADV_FREE) == 0;
+#else
+    (void)p;
+    (void)bytes;
+    return false;
+#endif
+  }
   KeptBuffer() = default;
   std::mutex m_;
   void* p_ = nullptr;
