@@ -701,6 +701,28 @@ TEST(FftTest, LongOperands) {
   ExpectLongProducts(MulFft, n, 3 * n / 8 + 5, 3 * n / 8 - 9, gen);
 }
 
+// Buffers longer than the kept limit are kept lent to the system, their pages possibly taken
+// back: a product whose buffer is lent, a shorter one that takes the lent buffer, and a longer
+// one that lets it go; each checked modulo 2^61 - 1.
+TEST(FftTest, LentBuffersServeLaterProducts) {
+  if (!FftInUse()) GTEST_SKIP() << "no AVX2 and FMA";
+  const auto seed = TestSeed();
+  LONGHAND_TRACE_SEED(seed);
+  Operands gen(seed);
+  constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
+  __extension__ using U128 = unsigned __int128;
+  // Four arrays of doubles a point, two limbs a point: about 32 bytes a limb of one operand.
+  const std::size_t lent = 5 * cutoffs::kFftKeepBytes / 4 / 32;
+  for (const std::size_t n : {lent, 4 * lent / 5, 3 * lent / 2}) {
+    const Natural a = gen.Limbs(n), b = gen.Limbs(n - 7);
+    std::vector<Limb> r(a.size() + b.size());
+    MulFft(r.data(), a.data(), a.size(), b.data(), b.size());
+    const auto want = static_cast<std::uint64_t>(U128{ModMersenne(a.data(), a.size())} *
+                                                 ModMersenne(b.data(), b.size()) % q);
+    EXPECT_EQ(ModMersenne(r.data(), r.size()), want) << n;
+  }
+}
+
 // ---- An operand kept transformed ----
 
 // The wrapped lengths of the transform in use: the shortest, a few leaves (on the double-
