@@ -115,12 +115,13 @@ inline constexpr std::size_t kFftStream = std::size_t{1} << 19;
 // cost about the same from 64 to 320 limbs). Before the column blocks the schoolbook pieces
 // lost from 72 limbs.
 inline constexpr std::size_t kFftNarrow = 134;
-// The longest transform buffer kept between products for the next one (10^7-digit products
-// need 36 MiB); longer ones go back to the system.
+// Long blocks (the transform's buffers, a division's working limbs) kept between uses as the
+// process's own, in all (10^7-digit products need 36 MiB); beyond it they are lent to the
+// system.
 inline constexpr std::size_t kFftKeepBytes = std::size_t{64} << 20;
-// Longer ones up to this are kept too, their pages lent to the system: 10^8-digit products
-// need 384 MiB, 10^9-digit ones 3.3 GiB (with a shorter limit, repeated products just above it
-// would each clear their fresh memory again, a quarter of their time).
+// The longest block kept lent: 10^8-digit products need 384 MiB, 10^9-digit ones 3.3 GiB (with
+// a shorter limit, repeated products just above it would each clear their fresh memory again,
+// a quarter of their time).
 inline constexpr std::size_t kFftLendBytes = std::size_t{4} << 30;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division

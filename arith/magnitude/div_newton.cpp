@@ -13,17 +13,17 @@
 namespace magnitude::kernels {
 namespace {
 
-using Limbs = std::vector<Limb>;
+using Limbs = LongLimbs;
 
 // An estimated quotient is at most this far from the true one (bounds below).
 constexpr int kMaxCorrections = 3;
 
 static_assert(cutoffs::kNewtonReciprocalBase >= 5, "a Newton step needs n > (n + 1) / 2 + 2");
 
-// r = count zero limbs: in the memory r has, or in new memory made as ZeroLimbs makes it.
+// r = count zero limbs: in the memory r has, or in new memory.
 void AssignZeros(Limbs& r, std::size_t count) {
   if (r.capacity() < count) {
-    r = ZeroLimbs(count);
+    r = Limbs(count);
   } else {
     r.assign(count, 0);
   }
@@ -273,7 +273,7 @@ void Reciprocal(Limb* x, const Limb* d, std::size_t n) {
   }
   Checkpoint();
   // e = kBase^(n+k) - d xh, as a magnitude and a sign; |e| < 4 kBase^n by (3).
-  Limbs power = ZeroLimbs(n + k + 1);
+  Limbs power(n + k + 1);
   power[n + k] = 1;
   Limbs e;
   bool negative = false;
@@ -328,7 +328,7 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
     //     < a / b + 1, as a / b < kBase^qn;
     // (3) so floor(a' / b') is within 1 of floor(a / b), and FixQuotient makes it exact.
     const std::size_t s = bn - qn - 2;
-    Limbs qe = ZeroLimbs(qn + 1), re = ZeroLimbs(qn + 2);
+    Limbs qe(qn + 1), re(qn + 2);
     DivRec(qe.data(), re.data(), a + s, an - s, b + s, bn - s);
     if (r == nullptr) {
       std::copy(qe.data(), qe.data() + qn, q);
@@ -346,7 +346,7 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   // is unchanged and the remainder is scaled.
   const Limb scale = kBase / (b[bn - 1] + 1);
   // u has a zero limb above the scaled dividend, where the first remainder may reach.
-  Limbs d = ZeroLimbs(bn), u = ZeroLimbs(an + 2);
+  Limbs d(bn), u(an + 2);
   if (MulLimb(d.data(), b, bn, scale) != 0) InternalError("divisor scaling overflowed");
   u[an] = MulLimb(u.data(), a, an, scale);
   const std::size_t un = Normalized(u.data(), an + 1);
@@ -361,7 +361,7 @@ bool DivideByReciprocal(Limb* q, Limb* r, const Limb* a, std::size_t an, const L
   const BlockPlan plan = ChooseBlocks(pos, bn, r != nullptr);
   const std::size_t block = plan.block;
   const std::size_t h = plan.h;
-  Limbs x = ZeroLimbs(h + 1);
+  Limbs x(h + 1);
   {
     const ProgressStage stage(0.0, 0.4);
     Reciprocal(x.data(), d.data() + (bn - h), h);
@@ -432,7 +432,7 @@ void DivNewtonCorrect(Limb* q, Limb* r, const Limb* a, std::size_t an, const Lim
                       std::size_t bn) {
   // |a - q b| <= 3 b < kBase^(bn+1): one residual modulo a number just above kBase^(bn+2).
   const std::size_t qn = an - bn + 1;
-  Limbs qe = ZeroLimbs(qn + 1);  // room for a step up past qn limbs, which the bound rules out
+  Limbs qe(qn + 1);  // room for a step up past qn limbs, which the bound rules out
   std::copy(q, q + qn, qe.begin());
   Limbs diff;
   const bool below = Residual(diff, a, an, qe.data(), qn, b, bn, bn + 2);

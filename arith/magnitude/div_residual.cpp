@@ -16,15 +16,18 @@
 namespace magnitude::kernels {
 namespace {
 
-using Limbs = std::vector<Limb>;
+using Limbs = LongLimbs;
 
-// Limbs left unset: each buffer below is written whole before it is read.
-using Buffer = std::unique_ptr<Limb[]>;
+// Limbs left unset: each buffer below is written whole before it is read. Long ones are long
+// blocks, as LongLimbs' are.
+struct GiveBack {
+  std::size_t n = 0;
+  void operator()(Limb* p) const noexcept { LongAllocator<Limb>().deallocate(p, n); }
+};
+using Buffer = std::unique_ptr<Limb[], GiveBack>;
 Buffer NewLimbs(std::size_t n) {
   n = std::max<std::size_t>(n, 1);
-  Buffer limbs = std::make_unique_for_overwrite<Limb[]>(n);
-  magnitude::AskForHugePages(limbs.get(), n * sizeof(Limb));
-  return limbs;
+  return Buffer(LongAllocator<Limb>().allocate(n), GiveBack{n});
 }
 
 // out[0..w) = a[0..an) modulo kBase^w - 1 (kBase^w - 1 itself may stand for 0): the sum of its
@@ -110,11 +113,11 @@ bool ProductResidual(Limb* diff, std::size_t need, const Limb* u, std::size_t un
   yn = Normalized(y, yn);
   if (xn == 0 || yn == 0) wrap = 0;
   if (wrap == 0) {
-    Limbs p = ZeroLimbs(xn + yn);
+    Limbs p(xn + yn);
     if (xn != 0 && yn != 0) MulAny(p.data(), x, xn, y, yn);
     const std::size_t pn = Normalized(p.data(), p.size());
     const bool above = pn > un || (pn == un && CompareSame(p.data(), u, un) > 0);
-    Limbs d = ZeroLimbs(std::max(un, pn));
+    Limbs d(std::max(un, pn));
     if (above) {
       Sub(d.data(), p.data(), pn, u, un);
     } else {

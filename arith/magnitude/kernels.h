@@ -249,6 +249,42 @@ inline void AskForHugePages(Natural& n) {
 }
 Natural ZeroLimbs(std::size_t count);
 
+// ---- Long temporaries (long_blocks.cpp) ----
+// The transform's buffers and a division's working limbs, from kLongBlockBytes: blocks on huge
+// pages where the system offers them, 64-byte aligned, kept when given back for the next one
+// long enough, so that the many long temporaries of one calculation (a division's Newton steps
+// and quotient blocks, the live window's recalculations) do not each fault in and clear fresh
+// memory (a fifth of a 10^8-digit division's time). Kept blocks beyond a few tens of MiB are
+// lent to the system, which takes their pages back when it needs them.
+inline constexpr std::size_t kLongBlockBytes = std::size_t{4} << 20;
+// A block of at least `bytes` (rounded up to whole huge pages), uninitialised. Throws
+// std::bad_alloc, after letting the kept blocks go, when there is no memory for it.
+void* TakeLongBlock(std::size_t bytes);
+// Gives back a block TakeLongBlock took for `bytes`; null does nothing.
+void GiveLongBlock(void* p, std::size_t bytes) noexcept;
+// Frees every kept block.
+void ReleaseLongBlocks() noexcept;
+
+// std::allocator, but for kLongBlockBytes and more a long block.
+template <class T>
+struct LongAllocator {
+  using value_type = T;
+  LongAllocator() = default;
+  template <class U>
+  explicit LongAllocator(const LongAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n * sizeof(T) < kLongBlockBytes) return std::allocator<T>().allocate(n);
+    return static_cast<T*>(TakeLongBlock(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) < kLongBlockBytes) return std::allocator<T>().deallocate(p, n);
+    GiveLongBlock(p, n * sizeof(T));
+  }
+  friend bool operator==(const LongAllocator&, const LongAllocator&) { return true; }
+};
+// Limbs for a calculation's own use, zeroed as a vector zeroes them.
+using LongLimbs = std::vector<Limb, LongAllocator<Limb>>;
+
 // Stops the program with a message: a kernel found its own result wrong. Never returns.
 [[noreturn]] void InternalError(const char* what);
 

@@ -36,10 +36,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -1445,82 +1441,13 @@ LONGHAND_FMA void Carrier::Carry(Limb* out, const double* x0, const double* x1, 
 
 // ---- Buffers ----
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// One long buffer kept between products, its pages already mapped and cleared, so that the
-// many products of one calculation (a division's Newton steps and residuals, the live window's
-// recalculations) do not each fault in and clear fresh memory: at 10^7 digits that is about a
-// tenth of a product, at 10^8 digits a quarter. Up to cutoffs::kFftKeepBytes the pages stay
-// the process's; longer buffers, up to cutoffs::kFftLendBytes, are kept lent to the system
-// (below). A failed allocation frees the kept buffer and tries again.
-class KeptBuffer {
- public:
-  static KeptBuffer& Get() {
-    static KeptBuffer kept;
-    return kept;
-  }
-  // A kept buffer of at least `bytes` (and its size), or null. A lent buffer too short for
-  // the request goes back to the system (its pages would only add to the new buffer's).
-  void* Take(std::size_t bytes, std::size_t& size) {
-    void* drop = nullptr;
-    {
-      const std::lock_guard<std::mutex> lock(m_);
-      if (p_ != nullptr && bytes_ >= bytes) {
-        size = bytes_;
-        return std::exchange(p_, nullptr);
-      }
-      if (bytes_ > cutoffs::kFftKeepBytes) drop = std::exchange(p_, nullptr);
-    }
-    std::free(drop);
-    return nullptr;
-  }
-  // Keeps p (of `bytes`) if it fits and is the longer one; frees what is not kept. A buffer
-  // longer than cutoffs::kFftKeepBytes is kept with its pages lent to the system: it takes them
-  // back when it needs the memory (the next product then faults them in, cleared, as it would
-  // a fresh buffer), and until then they serve the next product as they are.
-  void Give(void* p, std::size_t bytes) noexcept {
-    void* drop = p;
-    if (bytes > cutoffs::kFftKeepBytes && !Lend(p, bytes)) bytes = 0;
-    {
-      const std::lock_guard<std::mutex> lock(m_);
-      if (bytes != 0 && bytes <= cutoffs::kFftLendBytes && (p_ == nullptr || bytes_ < bytes)) {
-        drop = std::exchange(p_, p);
-        bytes_ = bytes;
-      }
-    }
-    std::free(drop);
-  }
-  void Release() noexcept {
-    void* drop = nullptr;
-    {
-      const std::lock_guard<std::mutex> lock(m_);
-      drop = std::exchange(p_, nullptr);
-    }
-    std::free(drop);
-  }
-  ~KeptBuffer() { std::free(p_); }
-
- private:
-  static bool Lend(void* p, std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_FREE)
-    return bytes <= cutoffs::kFftLendBytes && madvise(p, bytes, MADV_FREE) == 0;
-#else
-    (void)p;
-    (void)bytes;
-    return false;
-#endif
-  }
-  KeptBuffer() = default;
-  std::mutex m_;
-  void* p_ = nullptr;
-  std::size_t bytes_ = 0;
-};
-
+// Long buffers are long blocks (kernels.h), kept between products for the next one: at 10^7
+// digits a fresh buffer's page faults cost about a tenth of a product, at 10^8 digits a quarter.
 struct FreeDeleter {
-  std::size_t bytes = 0;  // long buffers: their size, to be kept
+  std::size_t bytes = 0;  // long buffers: their size, to be given back
   void operator()(double* p) const noexcept {
     if (bytes != 0) {
-      KeptBuffer::Get().Give(p, bytes);
+      GiveLongBlock(p, bytes);
     } else {
       std::free(p);
     }
@@ -1528,30 +1455,15 @@ struct FreeDeleter {
 };
 using Buffer = std::unique_ptr<double[], FreeDeleter>;
 
-// Uninitialised doubles, 64-byte aligned; long buffers on huge pages where the system offers
-// them, and the kept one when it is long enough.
+// Uninitialised doubles, 64-byte aligned; long ones in a long block.
 Buffer Allocate(std::size_t count) {
-  std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
-  if (bytes < 2 * kHugePage) {
+  const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
+  if (bytes < kLongBlockBytes) {
     void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
     if (p == nullptr) throw std::bad_alloc();
     return Buffer(static_cast<double*>(p));
   }
-  bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  std::size_t size = 0;
-  if (void* kept = KeptBuffer::Get().Take(bytes, size)) {
-    return Buffer(static_cast<double*>(kept), FreeDeleter{size});
-  }
-  void* p = std::aligned_alloc(kHugePage, bytes);
-  if (p == nullptr) {
-    KeptBuffer::Get().Release();
-    p = std::aligned_alloc(kHugePage, bytes);
-    if (p == nullptr) throw std::bad_alloc();
-  }
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-  return Buffer(static_cast<double*>(p), FreeDeleter{bytes});
+  return Buffer(static_cast<double*>(TakeLongBlock(bytes)), FreeDeleter{bytes});
 }
 
 // ---- Lengths ----

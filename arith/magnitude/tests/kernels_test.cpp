@@ -723,6 +723,47 @@ TEST(FftTest, LentBuffersServeLaterProducts) {
   }
 }
 
+// Long blocks given back serve later requests: every block taken is as long as asked for
+// (written whole; the sanitizer build sees a byte past it) and no two in use share memory (each
+// keeps its own pattern), through reuse of shorter, equal and longer blocks, lent ones included.
+TEST(LongBlocksTest, BlocksInUseAreWholeAndApart) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct InUse {
+    std::uint32_t* p;
+    std::size_t bytes;
+    std::uint32_t mark;
+  };
+  std::vector<InUse> in_use;
+  std::uint32_t next_mark = 1;
+  const auto take = [&](std::size_t bytes) {
+    auto* p = static_cast<std::uint32_t*>(TakeLongBlock(bytes));
+    std::fill(p, p + bytes / 4, next_mark);
+    in_use.push_back({p, bytes, next_mark++});
+  };
+  const auto give = [&](std::size_t i) {
+    const InUse block = in_use[i];
+    EXPECT_TRUE(std::all_of(block.p, block.p + block.bytes / 4,
+                            [&](std::uint32_t w) { return w == block.mark; }))
+        << block.bytes;
+    GiveLongBlock(block.p, block.bytes);
+    in_use.erase(in_use.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  // Lengths around the kept limit, so that some blocks are lent.
+  const std::size_t keep = cutoffs::kFftKeepBytes;
+  for (const std::size_t bytes : {keep / 2, keep, 3 * keep / 2, 5 * kMiB}) take(bytes);
+  give(1);
+  give(0);
+  for (const std::size_t bytes : {keep - kMiB, 5 * kMiB, 2 * keep, keep / 3, 3 * keep / 2 + 1}) {
+    take(bytes);
+  }
+  give(3);
+  give(0);
+  take(keep + 3);
+  take(keep / 2);
+  while (!in_use.empty()) give(in_use.size() - 1);
+  ReleaseLongBlocks();
+}
+
 // ---- An operand kept transformed ----
 
 // The wrapped lengths of the transform in use: the shortest, a few leaves (on the double-
