@@ -55,7 +55,7 @@ class Kept {
         return taken.p;
       }
       // Lent blocks too short for the request go back to the system: their pages would only
-      // add to the new block's (a 10^8-digit division's peak 1.22 times as high if kept).
+      // add to the new block's (kept, they raised a 10^8-digit division's peak by a fifth).
       for (std::size_t i = 0; i < kSlots; ++i) {
         if (kept_[i].p != nullptr && kept_[i].lent && kept_[i].bytes < bytes) {
           drop[i] = std::exchange(kept_[i], Block{}).p;
