@@ -742,9 +742,9 @@ TEST(LongBlocksTest, BlocksInUseAreWholeAndApart) {
   };
   const auto give = [&](std::size_t i) {
     const InUse block = in_use[i];
-    EXPECT_TRUE(std::all_of(block.p, block.p + block.bytes / 4,
-                            [&](std::uint32_t w) { return w == block.mark; }))
-        << block.bytes;
+    EXPECT_TRUE(std::all_of(block.p, block.p + block.bytes / 4, [&](std::uint32_t w) {
+      return w == block.mark;
+    })) << block.bytes;
     GiveLongBlock(block.p, block.bytes);
     in_use.erase(in_use.begin() + static_cast<std::ptrdiff_t>(i));
   };
