@@ -27,8 +27,8 @@ inline constexpr std::size_t kFftSweep16 = 64;
 inline constexpr std::size_t kFftSideBySide = 256;
 inline constexpr std::size_t kFftStream = 1024;
 inline constexpr std::size_t kFftNarrow = 6;
-inline constexpr std::size_t kFftKeepBytes = std::size_t{8} << 20;
-inline constexpr std::size_t kFftLendBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kLongKeepBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kLongLendBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kNewtonDiv = 6;
 inline constexpr std::size_t kNewtonReciprocalBase = 5;
 inline constexpr std::size_t kResidualLowShare = 1;
@@ -118,11 +118,11 @@ inline constexpr std::size_t kFftNarrow = 134;
 // Long blocks (the transform's buffers, a division's working limbs) kept between uses as the
 // process's own, in all (10^7-digit products need 36 MiB); beyond it they are lent to the
 // system.
-inline constexpr std::size_t kFftKeepBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kLongKeepBytes = std::size_t{64} << 20;
 // The longest block kept lent: 10^8-digit products need 384 MiB, 10^9-digit ones 3.3 GiB (with
 // a shorter limit, repeated products just above it would each clear their fresh memory again,
 // a quarter of their time).
-inline constexpr std::size_t kFftLendBytes = std::size_t{4} << 30;
+inline constexpr std::size_t kLongLendBytes = std::size_t{4} << 30;
 // Algorithm D below, Newton's reciprocal from here (divisor, limbs): Newton over the vectorised
 // multiplications wins from about 80 limbs of divisor for a 2n / n division
 // (BM_DivKnuth / BM_DivModLimbs).

@@ -20,8 +20,8 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t Rounded(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
-// The blocks given back, for the next to take. Up to cutoffs::kFftKeepBytes in all they stay
-// the process's; the rest, each up to cutoffs::kFftLendBytes, are lent to the system
+// The blocks given back, for the next to take. Up to cutoffs::kLongKeepBytes in all they stay
+// the process's; the rest, each up to cutoffs::kLongLendBytes, are lent to the system
 // (madvise(MADV_FREE)): it takes their pages back whenever it needs the memory (the next user
 // then faults them in, cleared, as it would fresh memory), and until then they serve the next
 // calculation as they are, so a desktop calculator holds no memory another program could use.
@@ -88,21 +88,14 @@ class Kept {
           break;
         }
       }
-      if (held_ + block.bytes > cutoffs::kFftKeepBytes) block.lent = Lend(p, block.bytes);
-      if (block.lent || held_ + block.bytes <= cutoffs::kFftKeepBytes) {
-        // Into a free slot, or over the shortest block kept where that is shorter.
-        Block* slot = &kept_[0];
-        for (Block& kept : kept_) {
-          if (kept.p == nullptr || (slot->p != nullptr && kept.bytes < slot->bytes)) slot = &kept;
-          if (kept.p == nullptr) break;
-        }
-        if (slot->p == nullptr || slot->bytes < block.bytes) {
-          if (slot->p != nullptr && !slot->lent) held_ -= slot->bytes;
-          if (!block.lent) held_ += block.bytes;
-          drop = std::exchange(*slot, block).p;
-        } else {
-          drop = p;
-        }
+      // Held where the process's share has room, else lent; neither: freed.
+      const bool held = held_ + block.bytes <= cutoffs::kLongKeepBytes;
+      block.lent = !held && Lend(p, block.bytes);
+      Block* const slot = held || block.lent ? SlotFor(block.bytes) : nullptr;
+      if (slot != nullptr) {
+        if (slot->p != nullptr && !slot->lent) held_ -= slot->bytes;
+        if (held) held_ += block.bytes;
+        drop = std::exchange(*slot, block).p;
       } else {
         drop = p;
       }
@@ -135,6 +128,17 @@ class Kept {
 
   Kept() = default;
 
+  // A free slot, else the one of the shortest block kept if that is shorter than `bytes`, else
+  // null.
+  Block* SlotFor(std::size_t bytes) noexcept {
+    Block* shortest = &kept_[0];
+    for (Block& kept : kept_) {
+      if (kept.p == nullptr) return &kept;
+      if (kept.bytes < shortest->bytes) shortest = &kept;
+    }
+    return shortest->bytes < bytes ? shortest : nullptr;
+  }
+
   // Lists a block handed out (when the list is full, it comes back as long as its user asked).
   void Note(const Block& block) noexcept {
     for (Block& out : out_) {
@@ -147,7 +151,7 @@ class Kept {
 
   static bool Lend(void* p, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_FREE)
-    return bytes <= cutoffs::kFftLendBytes && madvise(p, bytes, MADV_FREE) == 0;
+    return bytes <= cutoffs::kLongLendBytes && madvise(p, bytes, MADV_FREE) == 0;
 #else
     (void)p;
     (void)bytes;

@@ -712,7 +712,7 @@ TEST(FftTest, LentBuffersServeLaterProducts) {
   constexpr std::uint64_t q = (std::uint64_t{1} << 61) - 1;
   __extension__ using U128 = unsigned __int128;
   // Four arrays of doubles a point, two limbs a point: about 32 bytes a limb of one operand.
-  const std::size_t lent = 5 * cutoffs::kFftKeepBytes / 4 / 32;
+  const std::size_t lent = 5 * cutoffs::kLongKeepBytes / 4 / 32;
   for (const std::size_t n : {lent, 4 * lent / 5, 3 * lent / 2}) {
     const Natural a = gen.Limbs(n), b = gen.Limbs(n - 7);
     std::vector<Limb> r(a.size() + b.size());
@@ -749,7 +749,7 @@ TEST(LongBlocksTest, BlocksInUseAreWholeAndApart) {
     in_use.erase(in_use.begin() + static_cast<std::ptrdiff_t>(i));
   };
   // Lengths around the kept limit, so that some blocks are lent.
-  const std::size_t keep = cutoffs::kFftKeepBytes;
+  const std::size_t keep = cutoffs::kLongKeepBytes;
   for (const std::size_t bytes : {keep / 2, keep, 3 * keep / 2, 5 * kMiB}) take(bytes);
   give(1);
   give(0);
